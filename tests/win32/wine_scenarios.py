@@ -109,6 +109,7 @@ def scenario_start():
     # icon to X, where the 32-pixel image shows.
     icon = subprocess.run(["xprop", "-name", "Quorvane HUD", "_NET_WM_ICON"], capture_output=True, text=True).stdout
     check("Icon (32 x 32)" in icon, "window icon: " + icon[:60])
+    check(probe("notification-area") == {"present": "1", "icon": "1"}, "the tray icon is not in the notification area")
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
@@ -163,6 +164,24 @@ def scenario_tray():
     wait_until(playing, "PLAYING after the menu's toggle")
     choose_from_tray_menu(1)
     check(overlay.exit_code() == 0, "Quit overlay did not end with 0")
+
+
+def scenario_no_notification_area():
+    # Wine's explorer shows the notification area; with it gone the icon
+    # cannot be added, and the overlay runs on its shortcuts alone.
+    probe("notification-area")  # starts Wine's desktop, and its explorer with it
+    check(subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "end-notification-area"]).returncode == 0,
+          "could not end the notification area")
+    check(probe("notification-area").get("present") == "0", "the notification area came back")
+    overlay = started_overlay()
+    check(playing(), "not click-through: " + str(probe("state")))
+    focus_holder()
+    keys("grave")
+    wait_until(mouse_on, "MOUSE ON after the backquote key")
+    focus_holder()
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+    check(overlay.stderr() == "", "stderr: " + overlay.stderr())
 
 
 def scenario_second_instance():

@@ -5,7 +5,11 @@
 //   wprobe close                  asks the overlay window to close
 //   wprobe focus-window           a small window that holds the keyboard focus until ended
 //   wprobe count                  how many overlay windows there are, and how many take the mouse
+//   wprobe notification-area      whether the shell's notification area is there, and holds the overlay's icon
+//   wprobe end-notification-area  ends the process that shows the notification area (Wine's explorer)
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,8 @@ namespace {
 
 HWND overlay() { return FindWindowW(L"QuorvaneOverlayWindow", nullptr); }
 HWND host() { return FindWindowW(L"QuorvaneOverlayHost", nullptr); }
+// The overlay's one notification icon, on its host window.
+constexpr UINT overlay_icon_uid = 1;
 
 int icon_size(HWND window) {
     auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
@@ -103,6 +109,17 @@ int focus_window() {
     return 0;
 }
 
+int end_notification_area() {
+    DWORD pid = 0;
+    HWND area = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (area == nullptr || GetWindowThreadProcessId(area, &pid) == 0) return 1;
+    HANDLE shell = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (shell == nullptr) return 1;
+    const bool ended = TerminateProcess(shell, 1) != 0 && WaitForSingleObject(shell, 10000) == WAIT_OBJECT_0;
+    CloseHandle(shell);
+    return ended ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +131,19 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "focus-window") == 0) return focus_window();
     if (argc >= 2 && std::strcmp(argv[1], "count") == 0) return count();
-    std::fprintf(stderr, "usage: wprobe state | tray MESSAGE | close | focus-window\n");
+    if (argc >= 2 && std::strcmp(argv[1], "notification-area") == 0) {
+        // The window that notification icons are sent to; a change of nothing
+        // succeeds only for an icon the notification area holds.
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof icon;
+        icon.hWnd = host();
+        icon.uID = overlay_icon_uid;
+        std::printf("present=%d\nicon=%d\n", FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr,
+                    icon.hWnd != nullptr && Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "end-notification-area") == 0) return end_notification_area();
+    std::fprintf(stderr, "usage: wprobe state | tray MESSAGE | close | focus-window | count | notification-area |\n"
+                         "       end-notification-area\n");
     return 2;
 }
