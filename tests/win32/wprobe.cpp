@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "end-notification-area") == 0) return end_notification_area();
-    std::fprintf(stderr, "usage: wprobe state | tray MESSAGE | close | focus-window | count | notification-area |\n"
-                         "       end-notification-area\n");
+    std::fprintf(stderr,
+                 "usage: wprobe state | tray MESSAGE | close | focus-window | count | notification-area |\n"
+                 "       end-notification-area\n");
     return 2;
 }
