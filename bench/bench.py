@@ -686,6 +686,15 @@ def ratio(ours, other):
     return ours / other
 
 
+def project_relative(value):
+    """A path inside the project as seen from its root, so that the results
+    say nothing of the machine's folders; anything else as it is."""
+    root = os.path.dirname(HERE)
+    if isinstance(value, str) and os.path.isabs(value) and os.path.commonpath([root, value]) == root:
+        return os.path.relpath(value, root)
+    return value
+
+
 def write_results(data, out_dir, options):
     keys = [key for key in ("ours", "minibrowser", "chromium") if key in data["programs"]]
     runs = data["startup_runs"]
@@ -900,8 +909,9 @@ def write_chart(data, out_dir):
         f.write("\n\n# size\n")
         size = data["size"]["ours"] / 1024
         f.write('0 "ours" %s %s %s\n' % (fmt(size, 1), fmt(size, 1), fmt(size, 1)))
-    script = ["set terminal pngcairo size 1500,900 font 'sans,10'",
-              "set output '%s'" % os.path.join(out_dir, "chart.png"),
+    # Names relative to the results folder, where gnuplot runs: the script
+    # stays right wherever the folder is moved.
+    script = ["set terminal pngcairo size 1500,900 font 'sans,10'", "set output 'chart.png'",
               "set multiplot layout 2,4 title 'Quorvane Overlay beside MiniBrowser and Chromium (%s)'" % data["date"],
               "set style fill solid 0.6 border -1", "set boxwidth 0.6", "unset key", "set yrange [0:*]",
               "set xrange [-0.6:%f]" % (len(keys) - 0.4), "set grid ytics"]
@@ -911,18 +921,18 @@ def write_chart(data, out_dir):
             continue
         script += ["set title '%s'" % title,
                    "plot '%s' index %d using 1:3:xtic(2) with boxes lc rgb '#4477aa', "
-                   "'' index %d using 1:3:4:5 with yerrorbars lc rgb 'black' pt 0" % (data_path, index, index)]
+                   "'' index %d using 1:3:4:5 with yerrorbars lc rgb 'black' pt 0" % ("chart.dat", index, index)]
     if data["toggles"]["key"]["n"] > 0:
         script += ["set xrange [-0.6:3.4]", "set title 'ours: toggle latency (ms), target p99 ≤ 1 ms'",
                    "plot '%s' index %d using 1:3:xtic(2) with boxes lc rgb '#228833', 1 with lines dt 2 lc rgb 'red'"
-                   % (data_path, len(panels))]
+                   % ("chart.dat", len(panels))]
     script += ["set xrange [-0.6:0.6]", "set yrange [0:450]", "set title 'ours: stripped executable (KiB), target ≤ 400'",
                "plot '%s' index %d using 1:3:xtic(2) with boxes lc rgb '#228833', 400 with lines dt 2 lc rgb 'red'"
-               % (data_path, len(panels) + 1), "unset multiplot"]
+               % ("chart.dat", len(panels) + 1), "unset multiplot"]
     script_path = os.path.join(out_dir, "chart.gp")
     with open(script_path, "w") as f:
         f.write("\n".join(script) + "\n")
-    result = subprocess.run(["gnuplot", script_path], capture_output=True, text=True)
+    result = subprocess.run(["gnuplot", "chart.gp"], cwd=out_dir, capture_output=True, text=True)
     if result.returncode != 0:
         raise Failure("gnuplot: " + result.stderr)
 
@@ -982,7 +992,7 @@ def main():
         "load_before": " ".join("%.2f" % load for load in os.getloadavg()),
         "programs": {program.key: program.label for program in programs},
         "host_names": {program.key: program.host_name for program in programs},
-        "options": {key: value for key, value in vars(options).items() if key != "spki"},
+        "options": {key: project_relative(value) for key, value in vars(options).items() if key != "spki"},
         "startup_runs": [],
         "idle_rounds": [],
     }
