@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace qv {
@@ -337,6 +338,49 @@ Result<BridgeCall> decode_bridge_call(std::string_view json) {
     BridgeCall call{std::move(*name), JsonValue{nullptr}};
     if (const auto args = members->find("args"); args != members->end()) call.args = std::move(args->second);
     return call;
+}
+
+Result<BridgeCall> screen_bridge_call(std::string_view json, const AccessGrant& access, std::string_view label,
+                                      OriginKind origin) {
+    auto call = decode_bridge_call(json);
+    if (!call) return call;
+    // A web view's label is its window's: each window holds one view.
+    if (access.check(call->operation, label, label, origin) == Access::refused) {
+        return failure("refused: " + call->operation + " is not granted to this page");
+    }
+    return call;
+}
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "config/access_grant.hpp"
 #include "shell/result.hpp"
 
 namespace qv {
@@ -30,5 +31,16 @@ struct BridgeCall {
 // Strict JSON (RFC 8259) with a depth and size limit; anything else, or an
 // object without a string "operation", is a failure with a description.
 Result<BridgeCall> decode_bridge_call(std::string_view json);
+
+// What a page of the window `label` sent, decoded and held against the
+// access grant: the call to carry out, or why it is not carried out
+// ("malformed call: ..." or "refused: <operation> is not granted to this
+// page"), to be sent back as the error.
+Result<BridgeCall> screen_bridge_call(std::string_view json, const AccessGrant& access, std::string_view label,
+                                      OriginKind origin);
+
+// The text as a JSON string, control characters escaped: how the backends'
+// replies carry texts back to the page.
+std::string json_string(std::string_view text);
 
 }  // namespace qv

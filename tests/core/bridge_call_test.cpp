@@ -220,5 +220,47 @@ TEST(BridgeCall, WhatJsonStringifyMakesOfAPageCallDecodes) {
     EXPECT_FALSE(decode_bridge_call(R"({"operation":"event.emit","args":"\udead"})"));
 }
 
+TEST(BridgeCall, IsScreenedAgainstTheGrantAfterDecoding) {
+    const AccessGrant grant = compiled_access_grant();
+    struct Case {
+        std::string_view json;
+        std::string_view label;
+        OriginKind origin;
+        std::string_view refusal;  // empty when the call goes through
+    };
+    const Case cases[] = {
+        {R"({"operation":"app.version"})", "main", OriginKind::local, ""},
+        {R"({"operation":"app.version"})", "main", OriginKind::remote,
+         "refused: app.version is not granted to this page"},
+        {R"({"operation":"app.version"})", "other", OriginKind::local,
+         "refused: app.version is not granted to this page"},
+        {R"({"operation":"app.nothing"})", "main", OriginKind::local,
+         "refused: app.nothing is not granted to this page"},
+        {R"(["app.version"])", "main", OriginKind::local, "malformed call: not an object"},
+    };
+    for (const Case& c : cases) {
+        const auto call = screen_bridge_call(c.json, grant, c.label, c.origin);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(call) << c.json << ": " << call.error().description;
+            EXPECT_EQ(call->operation, "app.version");
+        } else {
+            ASSERT_FALSE(call) << c.json;
+            EXPECT_EQ(call.error().description, c.refusal);
+        }
+    }
+}
+
+TEST(BridgeCall, RepliesQuoteEveryTextSoThatItDecodesUnchanged) {
+    // Error replies carry a page's own operation name back: quotes, control
+    // characters and all.
+    const std::string control_characters{'\x00', '\x01', '\b', '\f', '\x1f'};
+    for (const std::string& text : {std::string(), std::string(R"(say "hi" \ back)"), std::string("line\nnext\r\t"),
+                                    control_characters, std::string("\xe2\x80\x94 em dash")}) {
+        const auto call = decode_bridge_call(R"({"operation":)" + json_string(text) + "}");
+        ASSERT_TRUE(call) << json_string(text) << ": " << call.error().description;
+        EXPECT_EQ(call->operation, text);
+    }
+}
+
 }  // namespace
 }  // namespace qv

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <string>
@@ -38,28 +37,6 @@ constexpr const char* bridge_script = R"js((() => {
   });
   globalThis.qvDeliver = (event, payload) => window.postMessage({qv: 'event', event, payload}, '*');
 })();)js";
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
@@ -104,8 +81,8 @@ std::string json_monitor(GdkMonitor* gdk_monitor) {
     const Monitor monitor = describe_monitor(gdk_monitor);
     return "{\"name\":" + (monitor.name ? json_string(*monitor.name) : std::string("null")) +
            ",\"size\":" + json_size(monitor.size.width, monitor.size.height) +
-           ",\"position\":" + json_position(monitor.position.x, monitor.position.y) + ",\"workArea\":{\"position\":" +
-           json_position(monitor.work_area.position.x, monitor.work_area.position.y) +
+           ",\"position\":" + json_position(monitor.position.x, monitor.position.y) +
+           ",\"workArea\":{\"position\":" + json_position(monitor.work_area.position.x, monitor.work_area.position.y) +
            ",\"size\":" + json_size(monitor.work_area.size.width, monitor.work_area.size.height) +
            "},\"scaleFactor\":" + std::to_string(static_cast<int>(monitor.scale_factor)) + "}";
 }
@@ -241,7 +218,8 @@ Result<std::string> window_query(OverlayWindow& window, std::string_view operati
         return json_position(std::int64_t{x} * scale, std::int64_t{y} * scale);
     }
     if (gdk_window == nullptr) return failure("the window is not realized");
-    if (operation == "window.current_monitor") return json_monitor(gdk_display_get_monitor_at_window(display, gdk_window));
+    if (operation == "window.current_monitor")
+        return json_monitor(gdk_display_get_monitor_at_window(display, gdk_window));
     if (operation == "window.inner_position") {
         int x = 0;
         int y = 0;
@@ -254,8 +232,10 @@ Result<std::string> window_query(OverlayWindow& window, std::string_view operati
     }
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk_window, &frame);
-    if (operation == "window.outer_position") return json_position(std::int64_t{frame.x} * scale, std::int64_t{frame.y} * scale);
-    if (operation == "window.outer_size") return json_size(std::int64_t{frame.width} * scale, std::int64_t{frame.height} * scale);
+    if (operation == "window.outer_position")
+        return json_position(std::int64_t{frame.x} * scale, std::int64_t{frame.y} * scale);
+    if (operation == "window.outer_size")
+        return json_size(std::int64_t{frame.width} * scale, std::int64_t{frame.height} * scale);
     if (operation == "window.toggle_maximize") {
         if ((state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
             gtk_window_unmaximize(top);
@@ -308,21 +288,14 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
         webkit_script_message_reply_return_error_message(reply, "malformed call: not JSON text");
         return TRUE;
     }
+    OverlayWindow& window = *bridge.window;
+    const char* uri = window.destroyed() ? nullptr : webkit_web_view_get_uri(window.web_view());
     gchar* text = jsc_value_to_string(message);
-    const Result<BridgeCall> call = decode_bridge_call(text);
+    const Result<BridgeCall> call =
+        screen_bridge_call(text, window.context().access, window.label(), origin_of(uri != nullptr ? uri : ""));
     g_free(text);
     if (!call) {
         webkit_script_message_reply_return_error_message(reply, call.error().description.c_str());
-        return TRUE;
-    }
-
-    OverlayWindow& window = *bridge.window;
-    const char* uri = window.destroyed() ? nullptr : webkit_web_view_get_uri(window.web_view());
-    const OriginKind origin = origin_of(uri != nullptr ? uri : "");
-    // The web view's label is its window's: each window holds one view.
-    if (window.context().access.check(call->operation, window.label(), window.label(), origin) == Access::refused) {
-        const std::string refusal = "refused: " + call->operation + " is not granted to this page";
-        webkit_script_message_reply_return_error_message(reply, refusal.c_str());
         return TRUE;
     }
 

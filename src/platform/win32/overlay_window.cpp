@@ -177,28 +177,17 @@ std::string OverlayWindow::answer_web_message(std::wstring_view source, std::str
     const auto reply = [](std::string_view field, const std::string& value) {
         return std::string("{\"qv\":\"reply\",\"") + std::string(field) + "\":" + value + "}";
     };
-    const auto quoted = [](std::string_view text) {
-        std::string out = "\"";
-        for (const char c : text) {
-            if (c == '"' || c == '\\') out += '\\';
-            if (static_cast<unsigned char>(c) >= 0x20) out += c;
-        }
-        return out + "\"";
-    };
-    const auto call = decode_bridge_call(json);
-    if (!call) return reply("error", quoted("malformed call: " + call.error().description));
     // The document that sent the message decides its origin: only pages of
     // the local origin are local content.
     const std::wstring local_prefix = std::wstring(local_origin) + L"/";
     const OriginKind origin = source.starts_with(local_prefix) ? OriginKind::local : OriginKind::remote;
-    if (context_.access.check(call->operation, label_, label_, origin) == Access::refused) {
-        return reply("error", quoted("refused: " + call->operation + " is not granted to this page"));
-    }
+    const auto call = screen_bridge_call(json, context_.access, label_, origin);
+    if (!call) return reply("error", json_string(call.error().description));
     const Identity& identity = context_.identity;
-    if (call->operation == "app.version") return reply("value", quoted(identity.version));
-    if (call->operation == "app.name") return reply("value", quoted(identity.product_name));
-    if (call->operation == "app.identifier") return reply("value", quoted(identity.identifier));
-    return reply("error", quoted("unsupported on this platform: " + call->operation));
+    if (call->operation == "app.version") return reply("value", json_string(identity.version));
+    if (call->operation == "app.name") return reply("value", json_string(identity.product_name));
+    if (call->operation == "app.identifier") return reply("value", json_string(identity.identifier));
+    return reply("error", json_string("unsupported on this platform: " + call->operation));
 }
 
 Status OverlayWindow::set_cursor_pass_through(bool on) {
