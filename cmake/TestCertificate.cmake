@@ -16,3 +16,18 @@ function(qv_test_certificate target cert_var key_var)
   set(${cert_var} "${cert}" PARENT_SCOPE)
   set(${key_var} "${key}" PARENT_SCOPE)
 endfunction()
+
+# qv_add_loopback_overlay(TARGET PORT CERT_VAR KEY_VAR): the overlay with its
+# HUD host on a loopback server at PORT, trusting the certificate made here
+# for that server, for "localhost" alone; the variables name the
+# certificate's two files, for the server. Never shipped.
+function(qv_add_loopback_overlay target port cert_var key_var)
+  qv_test_certificate(${target}-certificate cert key)
+  qv_add_hud(${target}-hud "localhost:${port}")
+  add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/gtk/loopback_main.cpp")
+  target_link_libraries(${target} PRIVATE qv_gtk ${target}-hud qv_program_linking qv_warnings)
+  target_compile_definitions(${target} PRIVATE "QV_TEST_CERTIFICATE=\"${cert}\"")
+  add_dependencies(${target} ${target}-certificate)
+  set(${cert_var} "${cert}" PARENT_SCOPE)
+  set(${key_var} "${key}" PARENT_SCOPE)
+endfunction()

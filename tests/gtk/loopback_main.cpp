@@ -1,5 +1,6 @@
-// The overlay built against the loopback HUD server of the tests, trusting
-// that server's certificate for "localhost" alone. Never shipped.
+// The overlay built against a loopback HUD server, of the tests or of the
+// benchmark, trusting that server's certificate for "localhost" alone.
+// Never shipped.
 #include <gio/gio.h>
 
 #include <cstdio>
