@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/app_context.hpp"
@@ -44,9 +45,14 @@ public:
 };
 
 // Made by the tray service; a menu takes its items, a tray icon its menu.
+// Each backend builds its menus from the items' specs.
 class MenuItem {
 public:
-    virtual ~MenuItem() = default;
+    explicit MenuItem(MenuItemSpec item) : spec_(std::move(item)) {}
+    [[nodiscard]] const MenuItemSpec& spec() const { return spec_; }
+
+private:
+    MenuItemSpec spec_;
 };
 
 class Menu {

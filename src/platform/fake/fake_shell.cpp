@@ -11,12 +11,6 @@
 namespace qv::fake {
 namespace {
 
-class FakeMenuItem final : public MenuItem {
-public:
-    explicit FakeMenuItem(MenuItemSpec item) : item_spec(std::move(item)) {}
-    MenuItemSpec item_spec;
-};
-
 class FakeMenu final : public Menu {
 public:
     std::vector<std::unique_ptr<MenuItem>> items;
@@ -195,7 +189,8 @@ std::vector<std::string> FakeShell::log_matching(std::string_view prefix) const 
 void FakeShell::write_error_report(std::string_view text) { error_stream += text; }
 
 Status FakeShell::run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) {
-    if (auto status = record("run_on_thread", std::string(wanted.name) + "," + std::to_string(wanted.stack_reservation));
+    if (auto status =
+            record("run_on_thread", std::string(wanted.name) + "," + std::to_string(wanted.stack_reservation));
         !status) {
         return status;
     }
@@ -289,12 +284,12 @@ Result<std::unique_ptr<MenuItem>> FakeShell::create_menu_item(const MenuItemSpec
     }
     if (faults.failing_menu_items.contains(wanted.id))
         return failure("menu item \"" + wanted.id + "\" could not be created");
-    return std::make_unique<FakeMenuItem>(wanted);
+    return std::make_unique<MenuItem>(wanted);
 }
 
 Result<std::unique_ptr<Menu>> FakeShell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
     std::string ids;
-    for (const auto& item : items) ids += (ids.empty() ? "" : ",") + static_cast<const FakeMenuItem&>(*item).item_spec.id;
+    for (const auto& item : items) ids += (ids.empty() ? "" : ",") + item->spec().id;
     if (auto status = record("create_menu", ids); !status) return std::unexpected(status.error());
     auto menu = std::make_unique<FakeMenu>();
     menu->items = std::move(items);

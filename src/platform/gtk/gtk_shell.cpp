@@ -3,10 +3,9 @@
 // Before x11.hpp, which undefines Xlib's Status macro that XInput2.h uses.
 #include <X11/extensions/XInput2.h>
 
-#include "platform/gtk/x11.hpp"
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
+#include "platform/gtk/x11.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -20,12 +19,6 @@
 
 namespace qv::gtk {
 namespace {
-
-class GtkMenuItemSpec final : public MenuItem {
-public:
-    explicit GtkMenuItemSpec(MenuItemSpec item) : item_spec(std::move(item)) {}
-    MenuItemSpec item_spec;
-};
 
 class GtkTrayMenu final : public Menu {
 public:
@@ -83,14 +76,15 @@ public:
     void attach(std::unique_ptr<SniTray> item) { item_ = std::move(item); }
 
     void on_tray_event(const TrayEvent& event) {
-        call_handler("the tray-event handler", [&] { settings_.on_tray_event(*this, event); },
-                     [this](const std::string& report) { shell_.stop_with_fault(report); });
+        call_handler(
+            "the tray-event handler", [&] { settings_.on_tray_event(*this, event); },
+            [this](const std::string& report) { shell_.stop_with_fault(report); });
     }
 
     void on_menu_item(std::string_view item_id) {
-        call_handler("the menu-event handler",
-                     [&] { settings_.on_menu_event(shell_, MenuEvent{std::string(item_id)}); },
-                     [this](const std::string& report) { shell_.stop_with_fault(report); });
+        call_handler(
+            "the menu-event handler", [&] { settings_.on_menu_event(shell_, MenuEvent{std::string(item_id)}); },
+            [this](const std::string& report) { shell_.stop_with_fault(report); });
     }
 
 private:
@@ -150,14 +144,18 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
         gdk_window_add_filter(nullptr, ignore_grab_focus_changes, GINT_TO_POINTER(opcode));
     });
 
-    auto hotkeys = X11Hotkeys::create(gdk_display_get_name(display), [this](const ShortcutRecord& record, KeyState state) {
-        call_handler(
-            "the shortcut handler", [&] { on_shortcut_(*this, record, ShortcutEvent{record.id, state}); },
-            [this](const std::string& report) {
-                write_error_report(report);
-                fail_fast();
-            });
-    });
+    auto hotkeys =
+        X11Hotkeys::create(gdk_display_get_name(display), [this](const ShortcutRecord& record, KeyState state) {
+            call_handler(
+                "the shortcut handler",
+                [&] {
+                    on_shortcut_(*this, record, ShortcutEvent{record.id, state});
+                },
+                [this](const std::string& report) {
+                    write_error_report(report);
+                    fail_fast();
+                });
+        });
     if (!hotkeys) return failure("the hotkey service could not start: " + hotkeys.error().description);
     hotkeys_ = std::move(*hotkeys);
 
@@ -260,13 +258,13 @@ void GtkShell::end_process(std::int32_t exit_code) {
 }
 
 Result<std::unique_ptr<MenuItem>> GtkShell::create_menu_item(const MenuItemSpec& wanted) {
-    return std::make_unique<GtkMenuItemSpec>(wanted);
+    return std::make_unique<MenuItem>(wanted);
 }
 
 Result<std::unique_ptr<Menu>> GtkShell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
     auto menu = std::make_unique<GtkTrayMenu>();
     for (const auto& item : items) {
-        const MenuItemSpec& wanted = static_cast<const GtkMenuItemSpec&>(*item).item_spec;
+        const MenuItemSpec& wanted = item->spec();
         menu->items.push_back(SniMenuItem{wanted.id, wanted.text, wanted.enabled});
     }
     return menu;

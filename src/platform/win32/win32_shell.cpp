@@ -19,12 +19,6 @@ constexpr const wchar_t* host_class = L"QuorvaneOverlayHost";
 constexpr UINT exit_request_message = WM_APP + 1;
 constexpr const wchar_t* runtime_download = L"https://developer.microsoft.com/microsoft-edge/webview2/";
 
-class MenuItemSpecHolder final : public MenuItem {
-public:
-    explicit MenuItemSpecHolder(MenuItemSpec item) : item_spec(std::move(item)) {}
-    MenuItemSpec item_spec;
-};
-
 class TrayMenu final : public Menu {
 public:
     std::vector<TrayMenuEntry> entries;
@@ -47,6 +41,8 @@ HRESULT CALLBACK follow_links(HWND, UINT notification, WPARAM, LPARAM lparam, LO
 // What a player sees when the web view cannot run: a plain error with the
 // way to the runtime.
 void show_runtime_missing_dialog() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    (void)InitCommonControlsEx(&controls);  // dropped: the dialog still tries, and the failure is reported anyway
     const std::wstring text =
         std::wstring(L"Could not find the WebView2 Runtime. Make sure it is installed or download it from <A HREF=\"") +
         runtime_download + L"\">" + runtime_download +
@@ -60,14 +56,6 @@ void show_runtime_missing_dialog() {
     dialog.pszContent = text.c_str();
     dialog.pfCallback = follow_links;
     (void)TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr);  // dropped: the failure is reported all the same
-}
-
-bool loader_beside_the_program() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return GetFileAttributesW((folder + L"WebView2Loader.dll").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -127,8 +115,6 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
     context_ = &context;
     on_shortcut_ = std::move(on_shortcut);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return failure("COM could not start");
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    (void)InitCommonControlsEx(&controls);  // dropped: only the error dialog needs them
 
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof cls;
@@ -159,7 +145,7 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
 }
 
 Status Win32Shell::create_window(const WindowSettings& settings) {
-    if (!installed_webview2_version() && !loader_beside_the_program()) {
+    if (!webview2_runtime_available()) {
         show_runtime_missing_dialog();
         return failure("the WebView2 Runtime is not installed");
     }
@@ -254,13 +240,13 @@ void Win32Shell::clean_up() {
 void Win32Shell::end_process(std::int32_t exit_code) { ExitProcess(static_cast<UINT>(exit_code)); }
 
 Result<std::unique_ptr<MenuItem>> Win32Shell::create_menu_item(const MenuItemSpec& wanted) {
-    return std::make_unique<MenuItemSpecHolder>(wanted);
+    return std::make_unique<MenuItem>(wanted);
 }
 
 Result<std::unique_ptr<Menu>> Win32Shell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
     auto menu = std::make_unique<TrayMenu>();
     for (const auto& item : items) {
-        const MenuItemSpec& wanted = static_cast<const MenuItemSpecHolder&>(*item).item_spec;
+        const MenuItemSpec& wanted = item->spec();
         menu->entries.push_back(TrayMenuEntry{wanted.id, wide(wanted.text), wanted.enabled});
     }
     return menu;
