@@ -26,7 +26,6 @@
 #include <gio/gio.h>
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -196,10 +195,9 @@ int time_toggles(Display* display, ::Window window, Trigger& trigger, long count
 std::optional<std::string> tray_name(GDBusConnection* bus, long pid) {
     const std::string prefix = "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-";
     for (int attempt = 0; attempt < 250; ++attempt) {
-        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "ListNames", nullptr,
-                                                      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-                                                      nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         std::optional<std::string> found;
         if (reply != nullptr) {
             GVariantIter* names = nullptr;
@@ -231,10 +229,10 @@ int backdrop(const char* colour) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = std::strtoul(colour, nullptr, 16);
     attributes.override_redirect = True;  // beneath everything, untouched by the window manager
-    const ::Window window = XCreateWindow(
-        display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
-        static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWBackPixel | CWOverrideRedirect, &attributes);
+    const ::Window window =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                      static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XMapWindow(display, window);
     XLowerWindow(display, window);
     XSync(display, False);

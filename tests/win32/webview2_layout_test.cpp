@@ -405,15 +405,8 @@ TEST_F(InstalledVersion, LeavesNoKeyBehind) {
 
 // ---- Creating without a runtime --------------------------------------------
 
-bool loader_beside_the_program() {
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    path = path.substr(0, path.find_last_of(L'\\') + 1) + L"WebView2Loader.dll";
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 TEST(WebView2Host, FailsToCreateWithoutARuntime) {
-    if (installed_webview2_version() || loader_beside_the_program()) {
+    if (webview2_runtime_available()) {
         GTEST_SKIP() << "this machine has a WebView2 Runtime";
     }
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

@@ -6,7 +6,7 @@ namespace qv::win32 {
 
 struct WebView2Host::State {};
 
-std::optional<std::wstring> installed_webview2_version() { return L"stub"; }
+bool webview2_runtime_available() { return true; }
 
 Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&, WebViewCallbacks) {
     return std::unique_ptr<WebView2Host>(new WebView2Host(std::make_unique<State>()));

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "main/startup.hpp"
+#include "platform/win32/text.hpp"
 #include "platform/win32/win32_shell.hpp"
 
 namespace {
@@ -10,8 +11,8 @@ namespace {
 // scale. Set in code: the manifest carries only the Common Controls.
 void become_dpi_aware() {
     using SetContextFunction = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
-    const auto set_context = reinterpret_cast<SetContextFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    const auto set_context =
+        qv::win32::exported<SetContextFunction>(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext");
     if (set_context == nullptr || set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) == FALSE) {
         (void)SetProcessDPIAware();  // dropped: an old system scales the window itself
     }

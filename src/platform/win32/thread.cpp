@@ -17,8 +17,8 @@ DWORD WINAPI run_body(LPVOID body) {
 // the name.
 void name_thread(HANDLE thread, std::string_view name) {
     using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    const auto set_description = reinterpret_cast<SetThreadDescriptionFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    const auto set_description =
+        win32::exported<SetThreadDescriptionFunction>(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription");
     if (set_description != nullptr)
         (void)set_description(thread, win32::wide(name).c_str());  // dropped: the name only helps a debugger
 }

@@ -1,6 +1,5 @@
 #include "platform/win32/tray.hpp"
 
-#include <shellapi.h>
 #include <windowsx.h>
 
 #include <algorithm>

@@ -7,7 +7,6 @@
 #include <shellapi.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -252,12 +252,6 @@ std::optional<std::wstring> program_folder() {
     return path.substr(0, separator + 1);
 }
 
-template <class Function>
-Function exported(HMODULE library, const char* name) {
-    // Through void(*)(), the one function type that converts to any other without a warning.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-}
-
 // WebView2Loader.dll's public entry point.
 using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
     PCWSTR browser_executable_folder, PCWSTR user_data_folder, IUnknown* environment_options,
@@ -539,6 +533,12 @@ std::optional<std::wstring> installed_webview2_version() {
         if (version && !version->empty() && *version != L"0.0.0.0") return version;
     }
     return std::nullopt;
+}
+
+bool webview2_runtime_available() {
+    if (installed_webview2_version()) return true;
+    const std::optional<std::wstring> folder = program_folder();
+    return folder && is_file(*folder + L"WebView2Loader.dll");
 }
 
 WebView2Host::WebView2Host(std::unique_ptr<State> state) : state_(std::move(state)) {}

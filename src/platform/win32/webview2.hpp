@@ -20,12 +20,16 @@ namespace qv::win32 {
 // WOW6432Node and HKCU; nothing when no runtime is installed.
 std::optional<std::wstring> installed_webview2_version();
 
+// Whether the web view has a runtime to start: one installed, or
+// WebView2Loader.dll beside the program to find one.
+bool webview2_runtime_available();
+
 struct WebViewOptions {
     std::wstring first_address;
     std::wstring user_data_folder;  // where the runtime keeps site data
     // Local content is answered at this plain-http origin, e.g. "http://qv.localhost".
     std::wstring local_origin;
-    bool transparent = true;       // default background alpha 0
+    bool transparent = true;  // default background alpha 0
     bool zoom_control = false;
     bool scripts = true;
     bool developer_tools = false;
