@@ -887,13 +887,13 @@ def write_chart(data, out_dir):
         return
     keys = [key for key in ("ours", "minibrowser", "chromium") if key in data["programs"]]
     figures = data["figures"]
-    panels = [("exec → window mapped (ms)", "mapped_ms", 1), ("exec → page loaded (ms)", "loaded_ms", 1),
-              ("PSS, whole tree (MiB)", "pss_mib", 1), ("peak RSS, whole tree (MiB)", "peak_rss_mib", 1),
-              ("idle wakeups of the host (per s)", "wakeups_per_s", 1),
-              ("idle CPU of the host (ms per 60 s)", "host_cpu_ms", 1)]
+    panels = [("exec → window mapped (ms)", "mapped_ms"), ("exec → page loaded (ms)", "loaded_ms"),
+              ("PSS, whole tree (MiB)", "pss_mib"), ("peak RSS, whole tree (MiB)", "peak_rss_mib"),
+              ("idle wakeups of the host (per s)", "wakeups_per_s"),
+              ("idle CPU of the host (ms per 60 s)", "host_cpu_ms")]
     data_path = os.path.join(out_dir, "chart.dat")
     with open(data_path, "w") as f:
-        for _, figure, _ in panels:
+        for _, figure in panels:
             f.write("# %s\n" % figure)
             for position, key in enumerate(keys):
                 s = figures[figure][key]
@@ -915,7 +915,7 @@ def write_chart(data, out_dir):
               "set multiplot layout 2,4 title 'Quorvane Overlay beside MiniBrowser and Chromium (%s)'" % data["date"],
               "set style fill solid 0.6 border -1", "set boxwidth 0.6", "unset key", "set yrange [0:*]",
               "set xrange [-0.6:%f]" % (len(keys) - 0.4), "set grid ytics"]
-    for index, (title, figure, _) in enumerate(panels):
+    for index, (title, figure) in enumerate(panels):
         # gnuplot refuses a plot without a single point: a figure this run did not take gets no panel.
         if all(math.isnan(figures[figure][key]["median"]) for key in keys):
             continue

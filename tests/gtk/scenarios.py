@@ -24,7 +24,7 @@ from gi.repository import Gio, GLib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from scenario_support import Failure, check, end_all, read, run_scenario, start, started, wait_until  # noqa: E402
+from scenario_support import Failure, check, read, run_scenario, start, started, wait_until  # noqa: E402
 PROBE = os.environ["QV_XPROBE"]
 TITLE = "Quorvane HUD"
 PLAYING = "Quorvane HUD \u2014 PLAYING (click-through). Click to use mouse."

@@ -247,8 +247,7 @@ void GtkShell::clean_up() {
     // let go of with its web view.
     tray_.reset();
     auto windows = std::move(windows_);
-    for (const auto& window : windows) window->release();
-    windows.clear();
+    windows.clear();  // each window hides and releases itself as it goes
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
 
