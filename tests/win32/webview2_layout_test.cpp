@@ -199,6 +199,14 @@ constexpr std::array<std::string_view, 7> web_resource_response_order = {
     "put_StatusCode"sv, "get_ReasonPhrase"sv, "put_ReasonPhrase"sv,
 };
 
+constexpr std::array<std::string_view, 3> navigation_completed_args_order = {
+    "get_IsSuccess"sv,
+    "get_WebErrorStatus"sv,
+    "get_NavigationId"sv,
+};
+
+constexpr std::array<std::string_view, 1> navigation_completed_args2_order = {"get_HttpStatusCode"sv};
+
 constexpr std::array<std::string_view, 1> handler_order = {"Invoke"sv};
 
 TEST(WebView2Layout, SlotsAreReadAsTheCompilerLaysThemOut) {
@@ -211,6 +219,8 @@ TEST(WebView2Layout, SlotsAreReadAsTheCompilerLaysThemOut) {
 TEST(WebView2Layout, ICoreWebView2) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, get_Settings, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, Navigate, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_NavigationCompleted, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_NavigationCompleted, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, PostWebMessageAsJson, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_WebMessageReceived, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_WebMessageReceived, iunknown_slots);
@@ -268,6 +278,22 @@ TEST(WebView2Layout, EventArguments) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebResourceRequest, web_resource_request_order, get_Headers, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebResourceResponse, web_resource_response_order, put_ReasonPhrase,
                            iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventArgs, navigation_completed_args_order, get_IsSuccess,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventArgs, navigation_completed_args_order,
+                           get_WebErrorStatus, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventArgs, navigation_completed_args_order, get_NavigationId,
+                           iunknown_slots);
+    const std::size_t navigation_completed_args_slots = iunknown_slots + navigation_completed_args_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventArgs2, navigation_completed_args2_order,
+                           get_HttpStatusCode, navigation_completed_args_slots);
+    // Public hosts that call it by number use 6.
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6u);
+}
+
+// The one error status the host tells apart, by its number in WebView2.idl.
+TEST(WebView2Layout, WebErrorStatusMatchesTheIdl) {
+    EXPECT_EQ(static_cast<int>(webview2::WebErrorStatus::operation_canceled), 14);
 }
 
 TEST(WebView2Layout, Handlers) {
@@ -277,6 +303,7 @@ TEST(WebView2Layout, Handlers) {
                            iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebMessageReceivedEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebResourceRequestedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventHandler, handler_order, Invoke, iunknown_slots);
 }
 
 // ---- IIDs ------------------------------------------------------------------
@@ -309,6 +336,12 @@ TEST(WebView2Layout, InterfaceIdsMatchTheIdl) {
               L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}");
     EXPECT_EQ(iid_text(webview2::ICoreWebView2WebResourceRequestedEventHandler::iid),
               L"{AB00B74C-15F1-4646-80E8-E76341D25D71}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationCompletedEventArgs::iid),
+              L"{30D68B7D-20D9-4752-A9CA-EC8448FBB5C1}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationCompletedEventArgs2::iid),
+              L"{FDF8B738-EE1E-4DB2-A329-8D7D7B74D792}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationCompletedEventHandler::iid),
+              L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}");
 }
 
 // ---- The registry ----------------------------------------------------------

@@ -201,6 +201,22 @@ def scenario_second_instance():
     check(first.exit_code() == 0 and second.exit_code() == 0, "the copies did not end with 0")
 
 
+def scenario_topmost_game():
+    # A game that makes its window topmost and takes the foreground: the
+    # overlay goes back above it, and the game keeps the foreground.
+    overlay = started_overlay()
+    game = start([WINE, os.environ["QV_WPROBE_EXE"], "topmost-game"], stdout=subprocess.PIPE, text=True)
+    check(game.stdout.readline().strip() == "ready", "the game window did not start")
+    def overlay_above_game():
+        order = probe("z-order")
+        return order if order.get("overlay_above_game") == "1" else None
+
+    order = wait_until(overlay_above_game, "the overlay above the topmost game window")
+    check(order.get("foreground") == "probe game", "the game lost the foreground: " + str(order))
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+
+
 def main():
     # Wine's desktop belongs to the display it started on: each scenario's
     # display gets its own.

@@ -7,6 +7,9 @@
 //   wprobe count                  how many overlay windows there are, and how many take the mouse
 //   wprobe notification-area      whether the shell's notification area is there, and holds the overlay's icon
 //   wprobe end-notification-area  ends the process that shows the notification area (Wine's explorer)
+//   wprobe topmost-game           a window, "probe game", that makes itself topmost and takes the foreground,
+//                                 until ended
+//   wprobe z-order                whether the overlay is above the "probe game" window, and the foreground window
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -21,6 +24,7 @@ namespace {
 
 HWND overlay() { return FindWindowW(L"QuorvaneOverlayWindow", nullptr); }
 HWND host() { return FindWindowW(L"QuorvaneOverlayHost", nullptr); }
+constexpr const wchar_t* game_class = L"QuorvaneProbeGame";
 // The overlay's one notification icon, on its host window.
 constexpr UINT overlay_icon_uid = 1;
 
@@ -93,6 +97,16 @@ LRESULT CALLBACK plain(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+// Says "ready", then runs a message loop until the window is closed.
+int run_window(HWND window) {
+    if (window == nullptr) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return 0;
+}
+
 int focus_window() {
     WNDCLASSW cls{};
     cls.lpfnWndProc = plain;
@@ -102,10 +116,39 @@ int focus_window() {
     HWND window = CreateWindowExW(WS_EX_TOPMOST, cls.lpszClassName, L"probe focus", WS_POPUP | WS_VISIBLE, 0, 0, 60, 60,
                                   nullptr, nullptr, cls.hInstance, nullptr);
     SetForegroundWindow(window);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    return run_window(window);
+}
+
+// As a game does: its window goes to the top of the topmost band, then takes the foreground.
+int topmost_game() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = plain;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = game_class;
+    RegisterClassW(&cls);
+    HWND window = CreateWindowExW(0, game_class, L"probe game", WS_POPUP | WS_VISIBLE, 200, 150, 800, 600, nullptr,
+                                  nullptr, cls.hInstance, nullptr);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+    // Windows tells every WinEvent hook of the new foreground window by
+    // itself; Wine 8 does not, so the game says it.
+    NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+    return run_window(window);
+}
+
+int z_order() {
+    HWND overlay_window = overlay();
+    HWND game = FindWindowW(game_class, nullptr);
+    if (overlay_window == nullptr || game == nullptr) return 1;
+    // The top-level windows from the top down: the first of the two met is above.
+    HWND above = nullptr;
+    for (HWND window = GetTopWindow(nullptr); window != nullptr && above == nullptr;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == overlay_window || window == game) above = window;
+    }
+    wchar_t foreground[256] = {};
+    GetWindowTextW(GetForegroundWindow(), foreground, 256);
+    std::printf("overlay_above_game=%d\nforeground=%ls\n", above == overlay_window, foreground);
     return 0;
 }
 
@@ -143,8 +186,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "end-notification-area") == 0) return end_notification_area();
+    if (argc >= 2 && std::strcmp(argv[1], "topmost-game") == 0) return topmost_game();
+    if (argc >= 2 && std::strcmp(argv[1], "z-order") == 0) return z_order();
     std::fprintf(stderr,
                  "usage: wprobe state | tray MESSAGE | close | focus-window | count | notification-area |\n"
-                 "       end-notification-area\n");
+                 "       end-notification-area | topmost-game | z-order\n");
     return 2;
 }

@@ -213,6 +213,12 @@ Status OverlayWindow::set_always_on_top(bool on) {
         "SetWindowPos");
 }
 
+void OverlayWindow::return_to_top() {
+    // A window taken off the topmost band stays where it is.
+    if (window_ == nullptr || (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) return;
+    (void)set_always_on_top(true);  // dropped: the next change of the foreground tries again
+}
+
 Status OverlayWindow::focus() {
     if (window_ == nullptr) return failure("the window is gone");
     return window_call(SetForegroundWindow(window_), "SetForegroundWindow");

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] HWND handle() const { return window_; }
 
+    // Back to the top of the topmost band, if the window is in it, without
+    // taking the foreground.
+    void return_to_top();
+
     // Clean-up: hide the window, then let go of the web view and the window.
     void release();
 

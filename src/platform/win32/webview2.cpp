@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32/navigation_end.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/webview2_com.hpp"
 
@@ -22,6 +23,9 @@ using webview2::ICoreWebView2Controller2;
 using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using webview2::ICoreWebView2Environment;
+using webview2::ICoreWebView2NavigationCompletedEventArgs;
+using webview2::ICoreWebView2NavigationCompletedEventArgs2;
+using webview2::ICoreWebView2NavigationCompletedEventHandler;
 using webview2::ICoreWebView2Settings;
 using webview2::ICoreWebView2Settings2;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
@@ -394,6 +398,7 @@ struct WebView2Host::State {
     ComRef<ICoreWebView2> webview;
     std::optional<EventRegistrationToken> web_resource_requested;
     std::optional<EventRegistrationToken> web_message_received;
+    std::optional<EventRegistrationToken> navigation_completed;
 };
 
 namespace {
@@ -421,12 +426,14 @@ Status apply_settings(WebView2Host::State& state, const WebViewOptions& options)
         decltype(&ICoreWebView2Settings::put_IsZoomControlEnabled) put;
         bool on;
     };
-    // AreDefaultContextMenusEnabled keeps the runtime's default.
+    // AreDefaultContextMenusEnabled keeps the runtime's default. A page that
+    // cannot be loaded leaves the view blank, never with the runtime's error page.
     const std::array switches = {
         Switch{"put_IsZoomControlEnabled", &ICoreWebView2Settings::put_IsZoomControlEnabled, options.zoom_control},
         Switch{"put_IsScriptEnabled", &ICoreWebView2Settings::put_IsScriptEnabled, options.scripts},
         Switch{"put_AreDevToolsEnabled", &ICoreWebView2Settings::put_AreDevToolsEnabled, options.developer_tools},
         Switch{"put_IsWebMessageEnabled", &ICoreWebView2Settings::put_IsWebMessageEnabled, true},
+        Switch{"put_IsBuiltInErrorPageEnabled", &ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, false},
     };
     for (const Switch& setting : switches) {
         if (auto status = checked((settings.get()->*setting.put)(setting.on ? TRUE : FALSE), setting.name); !status) {
@@ -475,6 +482,26 @@ HRESULT answer_web_message(WebView2Host::State& state, ICoreWebView2* sender,
     return sender->PostWebMessageAsJson(wide(reply).c_str());
 }
 
+// A page that could not be loaded leaves nothing over the game: the view is
+// hidden, and nothing shows it again for the rest of the run, whatever it
+// loads next. The program does not load the page again.
+HRESULT answer_navigation_end(WebView2Host::State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
+    NavigationEnd end;
+    BOOL succeeded = FALSE;
+    if (const HRESULT result = args->get_IsSuccess(&succeeded); FAILED(result)) return result;
+    end.succeeded = succeeded != FALSE;
+    if (const HRESULT result = args->get_WebErrorStatus(&end.error); FAILED(result)) return result;
+    // A runtime too old to tell the HTTP status leaves it 0: every failed
+    // navigation then counts as one that had no answer.
+    ComRef<ICoreWebView2NavigationCompletedEventArgs2> with_status;
+    if (SUCCEEDED(args->QueryInterface(ICoreWebView2NavigationCompletedEventArgs2::iid,
+                                       reinterpret_cast<void**>(with_status.put())))) {
+        if (const HRESULT result = with_status->get_HttpStatusCode(&end.http_status); FAILED(result)) return result;
+    }
+    if (!hides_the_view(end)) return S_OK;
+    return state.controller->put_IsVisible(FALSE);
+}
+
 Status listen_to_page(WebView2Host::State& state) {
     const std::wstring filter = state.local_origin + L"/*";
     if (auto status = checked(state.webview->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all),
@@ -510,6 +537,19 @@ Status listen_to_page(WebView2Host::State& state) {
         return status;
     }
     state.web_message_received = message_token;
+
+    const auto navigation_handler =
+        make_event_handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+            [host_state](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                return answer_navigation_end(*host_state, args);
+            });
+    EventRegistrationToken navigation_token{};
+    if (auto status = checked(state.webview->add_NavigationCompleted(navigation_handler.get(), &navigation_token),
+                              "add_NavigationCompleted");
+        !status) {
+        return status;
+    }
+    state.navigation_completed = navigation_token;
     return {};
 }
 
@@ -590,6 +630,10 @@ WebView2Host::~WebView2Host() {
     if (state_->web_message_received) {
         // dropped: closing follows, which ends the events as well
         static_cast<void>(state_->webview->remove_WebMessageReceived(*state_->web_message_received));
+    }
+    if (state_->navigation_completed) {
+        // dropped: closing follows, which ends the events as well
+        static_cast<void>(state_->webview->remove_NavigationCompleted(*state_->navigation_completed));
     }
     if (state_->controller) {
         // dropped: the references are released all the same

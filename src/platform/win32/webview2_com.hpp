@@ -49,14 +49,38 @@ static_assert(sizeof(EventRegistrationToken) == 8);
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT, a 32-bit enum ([v1_enum]) whose first value is ALL.
 enum class WebResourceContext : std::int32_t { all = 0 };
 
+// COREWEBVIEW2_WEB_ERROR_STATUS, a 32-bit enum ([v1_enum]) numbered from 0 in
+// the order of [h]; later SDKs add values after the last.
+enum class WebErrorStatus : std::int32_t {
+    unknown,
+    certificate_common_name_is_incorrect,
+    certificate_expired,
+    client_certificate_contains_errors,
+    certificate_revoked,
+    certificate_is_invalid,
+    server_unreachable,
+    timeout,
+    error_http_invalid_server_response,
+    connection_aborted,
+    connection_reset,
+    disconnected,
+    cannot_connect,
+    host_name_not_resolved,
+    operation_canceled,
+    redirect_failed,
+    unexpected_error,
+};
+
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
 
@@ -82,6 +106,13 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
     static constexpr IID iid = {0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+
+// [h] [rs] [ms] [x]: one method; SDK 0.9.430.
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+    static constexpr IID iid = {0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2NavigationCompletedEventArgs* args) = 0;
 };
 
 // [h] [rs] [ms] [x]: one method.
@@ -190,7 +221,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                              EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken token) = 0;
@@ -252,6 +284,22 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* web_message_as_json) = 0;
     virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* web_message_as_string) = 0;
+};
+
+// [h] [rs] [ms] [x]: 3 methods, all declared; SDK 0.9.430.
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+    static constexpr IID iid = {0x30d68b7d, 0x20d9, 0x4752, {0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1}};
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* is_success) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* web_error_status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigation_id) = 0;
+};
+
+// [rs] [ms] [x]: 1 method after ICoreWebView2NavigationCompletedEventArgs';
+// SDK 1.0.1245.22, newer than the header of [h]. [x] calls it at slot 6,
+// which fits.
+struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompletedEventArgs {
+    static constexpr IID iid = {0xfdf8b738, 0xee1e, 0x4db2, {0xa3, 0x29, 0x8d, 0x7d, 0x7b, 0x74, 0xd7, 0x92}};
+    virtual HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* http_status_code) = 0;
 };
 
 // [h] [rs] [ms] [x]: 7 methods, all declared.

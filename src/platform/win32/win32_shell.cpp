@@ -141,6 +141,15 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
                 fail_fast();
             });
     });
+
+    // A game that makes itself topmost and takes the foreground rises above
+    // the overlay: each change of the foreground puts the overlay back on top,
+    // without taking the foreground from the game.
+    auto foreground_watch = ForegroundWatch::start([this] {
+        for (const auto& window : windows_) window->return_to_top();
+    });
+    // dropped: without it the overlay is still created topmost, only not put back on top
+    if (foreground_watch) foreground_watch_ = std::move(*foreground_watch);
     return {};
 }
 
@@ -230,9 +239,11 @@ Status Win32Shell::post_exit_request(std::int32_t exit_code) {
 }
 
 void Win32Shell::clean_up() {
-    // The tray icon leaves the notification area first, then each window is
-    // hidden and let go of with its web view.
+    // The tray icon leaves the notification area first, and the foreground is
+    // no longer watched; then each window is hidden and let go of with its
+    // web view.
     tray_.reset();
+    foreground_watch_.reset();
     auto windows = std::move(windows_);
     for (const auto& window : windows) window->release();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/foreground_watch.hpp"
 #include "platform/win32/hotkeys.hpp"
 #include "platform/win32/overlay_window.hpp"
 #include "platform/win32/tray.hpp"
@@ -62,6 +63,8 @@ private:
     UINT taskbar_created_ = 0;
     std::unique_ptr<Hotkeys> hotkeys_;
     std::vector<std::unique_ptr<OverlayWindow>> windows_;
+    // After the windows, so that it ends before them: its handler walks them.
+    std::unique_ptr<ForegroundWatch> foreground_watch_;
     std::unique_ptr<Win32TrayIcon> tray_;
     std::optional<std::int32_t> stopped_with_;
     bool loop_ended_ = false;
