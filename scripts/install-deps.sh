@@ -12,6 +12,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick python3-gi
   gir1.2-glib-2.0 openssl appstream desktop-file-utils
+  # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
+  kwin-x11 mutter sway xwayland grim x11-xserver-utils wmctrl
   # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
   gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
   # the benchmark's probe, and the two programs and the chart bench.smoke runs beside the overlay

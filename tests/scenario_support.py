@@ -16,14 +16,16 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(predicate, what, timeout=10.0, interval=0.05):
+def wait_until(predicate, what, timeout=10.0, interval=0.05, on_timeout=lambda: ""):
+    """Polls PREDICATE until it holds; ON_TIMEOUT says what there was instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
+            instead = on_timeout()
+            raise Failure("timed out waiting for " + what + (": " + instead if instead else ""))
         time.sleep(interval)
 
 

@@ -47,4 +47,18 @@ inline ::Window find_titled(Display* display, ::Window parent_window, const std:
     return found;
 }
 
+// The first window at or below WINDOW that has a title.
+inline ::Window find_titled_any(Display* display, ::Window window) {
+    if (!window_title(display, window).empty()) return window;
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) found = find_titled_any(display, children[i]);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
 }  // namespace qv::testing

@@ -4,8 +4,9 @@
 Serves PAGE at /overlay, takes POST /report from the page, and writes one
 line per request ("GET /overlay?app=1.2.1") and per report ("REPORT {...}")
 to LOG. With --operations FILE, the page's "/*OPERATIONS*/[]" becomes the
-JSON list of FILE's lines. Listens on 127.0.0.1 and ::1 only. Ends on
-SIGTERM.
+JSON list of FILE's lines; with --status N the page comes with that status;
+with --cut-off the page up to its script comes, then the connection is reset. Listens on
+127.0.0.1 and ::1 only. Ends on SIGTERM.
 """
 import argparse
 import http.server
@@ -13,8 +14,10 @@ import json
 import signal
 import socket
 import ssl
+import struct
 import sys
 import threading
+import time
 
 
 def main():
@@ -25,6 +28,8 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--operations")
+    parser.add_argument("--status", type=int, default=200)
+    parser.add_argument("--cut-off", action="store_true")
     args = parser.parse_args()
 
     with open(args.page, "rb") as page_file:
@@ -47,11 +52,21 @@ def main():
         def do_GET(self):
             write("GET " + self.path)
             if self.path.split("?")[0] == "/overlay":
-                self.send_response(200)
+                self.send_response(args.status)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(page)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
+                if args.cut_off:
+                    # The server dies mid-page, after the part that draws the panel.
+                    self.wfile.write(page[:page.index(b"<script>")])
+                    self.wfile.flush()
+                    time.sleep(1)
+                    # Reset, as a server that dies leaves the connection.
+                    self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.connection.close()
+                    self.close_connection = True
+                    return
                 self.wfile.write(page)
             else:
                 self.send_error(404)

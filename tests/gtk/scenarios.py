@@ -74,10 +74,47 @@ class Holder:
         return read(self.output_path)
 
 
+class Game(Holder):
+    """A full-screen window that has the focus, as a game the player runs."""
+
+    def __init__(self, colour="ff0000"):
+        super().__init__(["game", colour])
+        self.window = self.output().split()[1]
+        # Asked for again once mapped: sway may tile a window that asked only before.
+        subprocess.run(["wmctrl", "-i", "-r", self.window, "-b", "add,fullscreen"], check=True)
+        wait_until(lambda: self.state().get("width") == "1600" and self.state().get("height") == "900",
+                   "the game full screen", on_timeout=lambda: str(self.state()))
+        self.activate()
+
+    def state(self):
+        out = subprocess.run([PROBE, "state", self.window], capture_output=True, text=True).stdout
+        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def activate(self):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window], check=True, timeout=10)
+        wait_until(lambda: self.state().get("focused") == "1", "the game to have the focus")
+
+    def events(self, kind):
+        return [line for line in self.output().splitlines() if line.startswith(kind + " ")]
+
+
+def desktop_beneath():
+    """What a player has beneath the overlay: a panel along the top with a strut, and a focused full-screen game."""
+    if os.environ.get("QV_SESSION_WM") == "openbox":
+        start(["xcompmgr"])
+    Holder(["panel", "30", "0000ff"])
+    return Game()
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
 class Overlay:
-    def __init__(self, program=None, expect_window=True):
+    def __init__(self, program=None, expect_window=True, env=None):
         self.stderr_path = os.path.join(WORK, "overlay.stderr")
-        self.process = start([program or os.environ["QV_OVERLAY"]], stderr=open(self.stderr_path, "w"))
+        self.process = start([program or os.environ["QV_OVERLAY"]], stderr=open(self.stderr_path, "w"),
+                             env=dict(os.environ, **(env or {})))
         self.window = None
         if expect_window:
             found = subprocess.run([PROBE, "find", TITLE, "20000"], capture_output=True, text=True)
@@ -175,7 +212,12 @@ class Screen:
         self.shot = os.path.join(WORK, "screen.png")
 
     def take(self):
-        subprocess.run(["/usr/bin/import", "-window", "root", self.shot], check=True)
+        if os.environ.get("QV_SESSION_WM") == "sway":
+            # What the Wayland compositor shows, XWayland's windows among the rest.
+            subprocess.run(["grim", self.shot], check=True,
+                           env=dict(os.environ, WAYLAND_DISPLAY=os.environ["QV_SWAY_WAYLAND_DISPLAY"]))
+        else:
+            subprocess.run(["/usr/bin/import", "-window", "root", self.shot], check=True)
         return self
 
     def pixel(self, x, y):
@@ -188,12 +230,14 @@ GREEN = ("srgb(0,255,0)", "lime")
 RED = ("srgb(255,0,0)", "red")
 
 
-def managed_windows(pid):
-    """The top-level windows of PID that the window manager manages."""
-    managed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
-    managed = {int(w, 16) for w in managed.split("#", 1)[-1].replace(",", " ").split() if w.startswith("0x")}
-    of_pid = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True, text=True).stdout.split()
-    return sorted(w for w in of_pid if int(w) in managed)
+def shown_windows(pid):
+    """The mapped top-level windows of PID that show on the screen (GTK keeps a 1x1 one of its own off it)."""
+    mapped = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                            text=True).stdout.split()
+    states = {w: subprocess.run([PROBE, "state", w], capture_output=True, text=True).stdout for w in mapped}
+    states = {w: dict(line.split("=", 1) for line in out.splitlines() if "=" in line) for w, out in states.items()}
+    return [w for w, state in states.items()
+            if int(state["x"]) + int(state["width"]) > 0 and int(state["y"]) + int(state["height"]) > 0]
 
 
 def resident_kb(pid):
@@ -218,7 +262,7 @@ def scenario_start():
     state = overlay.state()
     check((state["x"], state["y"], state["width"], state["height"]) == ("0", "0", "1600", "900"), str(state))
     check(state["depth"] == "32", "the window has no RGBA visual: " + str(state))
-    check("_NET_WM_STATE_ABOVE" in state["net_wm_state"], "not above: " + str(state))
+    check(state["override_redirect"] == "1" and state["shown_above"] == "", "not above everything: " + str(state))
     check(state["input_rectangles"] == "0", "the input region is not empty: " + str(state))
     check(state["focused"] == "0", "the overlay took the focus at start")
     item = registered_item(watcher_log)
@@ -347,13 +391,23 @@ def scenario_no_bus():
 
 
 def scenario_alt_f4():
+    # The window manager's Alt+F4 closes the window it counts as active; the
+    # overlay is none of its windows, and holding the keyboard it is no
+    # reason to close the game either.
     hud_server()
+    game = desktop_beneath()
     overlay = Overlay()
     wait_until(overlay.playing, "start-up to complete")
     keys("grave")
     wait_until(overlay.mouse_on, "MOUSE ON after the backquote key")
+    time.sleep(0.5)
     keys("alt+F4")
-    check(overlay.exit_code() == 0, "Alt+F4 in MOUSE ON did not end with 0")
+    time.sleep(1)
+    check(overlay.process.poll() is None and game.process.poll() is None,
+          "Alt+F4 ended the overlay (%s) or the game (%s)" % (overlay.process.poll(), game.process.poll()))
+    check(overlay.mouse_on(), "Alt+F4 took the keyboard from the overlay: " + str(overlay.state()))
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
 
 def scenario_second_instance():
@@ -401,6 +455,138 @@ def scenario_transparency():
     wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD page's panel on screen", timeout=20)
     beneath = screen.pixel(1000, 600)
     check(beneath in RED, "the window beneath does not show through: " + beneath)
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def scenario_over_the_game():
+    hud_log = hud_server()
+    game = desktop_beneath()
+    overlay = Overlay()
+    screen = Screen()
+
+    def hud_seen(when):
+        # The HUD page's panel over the game, and the game through the rest.
+        wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD over the game " + when, timeout=20)
+        check(screen.pixel(1000, 600) in RED, "the game does not show through %s: %s" % (when, screen.pixel(1000, 600)))
+        check(overlay.state()["shown_above"] == "", "above the overlay %s: %s" % (when, overlay.state()["shown_above"]))
+
+    def falls_through(when):
+        clicks = len(game.events("button"))
+        click(1000, 600)
+        wait_until(lambda: len(game.events("button")) > clicks, "a click to reach the game " + when)
+
+    # Over the whole monitor, the panel's strip included, and the game keeps the focus.
+    wait_until(lambda: overlay.state().get("width") == "1600", "the window laid over the 1600x900 monitor")
+    state = overlay.state()
+    check((state["x"], state["y"], state["width"], state["height"]) == ("0", "0", "1600", "900"), str(state))
+    check(game.state()["focused"] == "1", "the overlay took the focus from the game at start")
+    hud_seen("at start")
+    falls_through("in PLAYING")
+    hud_seen("after a click on the game")
+    game.activate()
+    hud_seen("after the game is activated again")
+    for _ in range(2):
+        subprocess.run(["wmctrl", "-i", "-r", game.window, "-b", "toggle,fullscreen"], check=True)
+        time.sleep(0.5)
+    wait_until(lambda: game.state().get("width") == "1600", "the game full screen again")
+    game.activate()
+    hud_seen("after the game is made full screen again")
+
+    # MOUSE ON: clicks and keys reach the HUD page, and none the game. Under
+    # sway the compositor hands out the keyboard (it gives it to a window
+    # clicked on its seat), and puts back any X focus change made behind it.
+    wayland = os.environ.get("QV_SESSION_WM") == "sway"
+    keys("grave")
+    wait_until(lambda: overlay.state()["input_area"] == str(1600 * 900) if wayland else overlay.mouse_on(),
+               "MOUSE ON after the backquote key", on_timeout=lambda: str(overlay.state()))
+    hud_seen("in MOUSE ON")
+    game_events = len(game.events("key")), len(game.events("button"))
+    click(150, 150)
+    wait_until(lambda: [r for r in reports(hud_log) if r["event"] == "click"], "the click on the HUD page")
+    if not wayland:
+        subprocess.run(["xdotool", "type", "--delay", "50", "hud"], check=True)
+        wait_until(lambda: "".join(r["key"] for r in reports(hud_log) if r["event"] == "key") == "hud",
+                   "the keys typed to reach the HUD page")
+    check((len(game.events("key")), len(game.events("button"))) == game_events,
+          "the game got input in MOUSE ON: " + str(game.output()))
+    check(overlay.state()["x"] == "0" and overlay.state()["y"] == "0", "moved: " + str(overlay.state()))
+
+    keys("grave")
+    wait_until(overlay.playing, "PLAYING after the backquote key")
+    falls_through("back in PLAYING")
+    hud_seen("back in PLAYING")
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def scenario_scale_2():
+    # At scale 2 the window is laid over the monitor in physical pixels all the same.
+    hud_server()
+    desktop_beneath()
+    overlay = Overlay(env={"GDK_SCALE": "2"})
+    wait_until(lambda: overlay.state().get("width") == "1600", "the window laid over the 1600x900 monitor")
+    state = overlay.state()
+    check((state["x"], state["y"], state["width"], state["height"]) == ("0", "0", "1600", "900"), str(state))
+    screen = Screen()
+    # The page's panel, 100 px from the corner, is 200 physical pixels from it.
+    wait_until(lambda: screen.take().pixel(300, 300) in GREEN, "the HUD at scale 2 over the game", timeout=20)
+    check(screen.pixel(1000, 700) in RED, "the game does not show through: " + screen.pixel(1000, 700))
+    keys("grave")
+    wait_until(overlay.mouse_on, "MOUSE ON at scale 2")
+    check(overlay.state()["input_area"] == str(1600 * 900), "input region not full: " + str(overlay.state()))
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def untrusted_certificate():
+    """A certificate for localhost that the overlay has no reason to trust."""
+    cert, key = os.path.join(WORK, "untrusted-cert.pem"), os.path.join(WORK, "untrusted-key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=DNS:localhost"], check=True, capture_output=True)
+    return ["--cert", cert, "--key", key]
+
+
+# How the HUD page fails to come, and whether it is then on screen: an HTTP
+# error is the server's own page.
+LOAD_FAILURES = {
+    "server_down": (None, False),
+    "untrusted_certificate": (untrusted_certificate, False),
+    "cut_off": (lambda: ["--cut-off"], False),
+    "http_error": (lambda: ["--status", "500"], True),
+}
+
+
+def scenario_load_failure(case):
+    server_options, shown = LOAD_FAILURES[case]
+    hud_log = hud_server(extra=server_options()) if server_options else None
+    desktop_beneath()
+    screen = Screen()
+    game_alone = os.path.join(WORK, "game-alone.png")
+    os.replace(screen.take().shot, game_alone)
+
+    def same_as_game_alone():
+        result = subprocess.run(["/usr/bin/compare", "-metric", "AE", screen.take().shot, game_alone, "null:"],
+                                capture_output=True, text=True)
+        return result.stderr.strip() == "0"
+
+    overlay = Overlay()
+    wait_until(lambda: overlay.state().get("width") == "1600", "the window laid over the monitor")
+    if shown:
+        wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the server's error page on screen", timeout=20)
+    else:
+        # The load fails within two seconds; what the view would draw instead
+        # of nothing (an error text, the part of the page that came) stays.
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            check(same_as_game_alone(), "the overlay drew over the game: see " + screen.shot)
+    if case == "untrusted_certificate":
+        check(requests(hud_log) == [], "a request got through the untrusted certificate: " + str(requests(hud_log)))
+    keys("grave")
+    wait_until(overlay.mouse_on, "MOUSE ON after the failed load")
+    if not shown:
+        check(same_as_game_alone(), "the overlay drew over the game in MOUSE ON: see " + screen.shot)
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
@@ -512,8 +698,8 @@ def scenario_hostile_page():
         last = [r for r in reports(hud_log) if r["event"] == "alive"][-1]
         check(last["href"].startswith(HUD), "the window shows " + last["href"])
         check(overlay.process.poll() is None, "the overlay ended")
-        check(managed_windows(overlay.process.pid) == [overlay.window],
-              "windows of the overlay: " + str(managed_windows(overlay.process.pid)))
+        check(shown_windows(overlay.process.pid) == [overlay.window],
+              "windows of the overlay: " + str(shown_windows(overlay.process.pid)))
 
     still_the_hud()
     check(overlay.playing() and tooltip(item) == PLAYING, "the page changed the mode: " + str(overlay.state()))

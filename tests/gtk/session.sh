@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command in a desktop session of its own: an Xvfb display, a window
-# manager (openbox), a D-Bus session bus, and HOME and XDG folders in a
-# temporary directory. Everything it starts is ended by PID when the command
-# ends; the command's exit status is the script's.
+# manager (openbox unless --wm names kwin or mutter; sway runs headless with
+# XWayland in place of Xvfb), a D-Bus session bus,
+# and HOME and XDG folders in a temporary directory. QV_SESSION_WM tells the
+# command which window manager runs. Everything it starts is ended by PID
+# when the command ends; the command's exit status is the script's.
 #
-#   session.sh [--no-wm] [--no-bus] [--screen WxHxD] -- COMMAND...
+#   session.sh [--no-wm | --wm openbox|kwin|mutter|sway] [--no-bus] [--screen WxHxD] -- COMMAND...
 set -uo pipefail
 
-window_manager=1
+window_manager=openbox
 session_bus=1
 screen=1920x1080x24
 while [ $# -gt 0 ]; do
   case "$1" in
-    --no-wm) window_manager=0 ;;
+    --no-wm) window_manager=none ;;
+    --wm) window_manager="$2"; shift ;;
     --no-bus) session_bus=0 ;;
     --screen) screen="$2"; shift ;;
     --) shift; break ;;
@@ -40,12 +43,35 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 "$screen" -nolisten tcp -noreset >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 20 -u "$display_fd" display_number || { echo "session.sh: Xvfb did not start" >&2; cat "$root/xvfb.log" >&2; exit 1; }
-exec {display_fd}<&-
-export DISPLAY=":$display_number"
+if [ "$window_manager" = sway ]; then
+  # A headless Wayland desktop whose X clients run through XWayland. sway
+  # refuses to run as root: it runs as a user of its own, made once.
+  id qv-sway >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin qv-sway
+  chmod 711 "$root"
+  sway_home="$root/sway"
+  mkdir -m 700 "$sway_home" && chown qv-sway "$sway_home"
+  size=${screen%x*}
+  # XWayland lets in only its own user's clients: root's (the tests') too.
+  printf 'xwayland enable\noutput HEADLESS-1 resolution %s position 0 0\nexec xhost +si:localuser:root && echo $DISPLAY >%s/display\n' \
+    "$size" "$sway_home" >"$root/sway.config"
+  chmod 644 "$root/sway.config"
+  runuser -u qv-sway -- env -i HOME="$sway_home" XDG_RUNTIME_DIR="$sway_home" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$root/sway.config" >"$root/wm.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do [ -s "$sway_home/display" ] && break; sleep 0.05; done
+  [ -s "$sway_home/display" ] || { echo "session.sh: sway did not start" >&2; cat "$root/wm.log" >&2; exit 1; }
+  export DISPLAY=$(cat "$sway_home/display")
+  # What grim, run by the tests, screenshots.
+  export QV_SWAY_WAYLAND_DISPLAY="$sway_home/$(cd "$sway_home" && ls wayland-* | grep -v lock | head -1)"
+  for _ in $(seq 200); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
+else
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 "$screen" -nolisten tcp -noreset >"$root/xvfb.log" 2>&1 &
+  pids+=($!)
+  read -r -t 20 -u "$display_fd" display_number || { echo "session.sh: Xvfb did not start" >&2; cat "$root/xvfb.log" >&2; exit 1; }
+  exec {display_fd}<&-
+  export DISPLAY=":$display_number"
+fi
 
 if [ "$session_bus" = 1 ]; then
   bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile 2>/dev/null) || { echo "session.sh: no session bus" >&2; exit 1; }
@@ -55,13 +81,25 @@ else
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-bus-here"
 fi
 
-if [ "$window_manager" = 1 ]; then
-  openbox --sm-disable >"$root/openbox.log" 2>&1 &
+# KWin and Mutter composite by themselves; openbox needs xcompmgr for
+# transparency, which a scenario that looks at the screen starts.
+case "$window_manager" in
+  none | sway) ;;
+  openbox) wm_command=(openbox --sm-disable) ;;
+  kwin) wm_command=(kwin_x11 --replace) ;;
+  mutter) wm_command=(mutter --x11 --replace) ;;
+  *) echo "session.sh: unknown window manager $window_manager" >&2; exit 2 ;;
+esac
+export QV_SESSION_WM="$window_manager"
+if [ "$window_manager" != none ] && [ "$window_manager" != sway ]; then
+  "${wm_command[@]}" >"$root/wm.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+    || { echo "session.sh: $window_manager did not start" >&2; cat "$root/wm.log" >&2; exit 1; }
 fi
 
 "$@"

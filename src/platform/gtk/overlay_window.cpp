@@ -26,10 +26,45 @@ gboolean refuse_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, g
 }
 
 // A web process that ends leaves its last frame in the view: a HUD that no
-// longer changes. Drawn again, the view is empty and transparent, so the game
-// shows through; the program does not load the page again.
+// longer changes. Hidden, the view draws nothing and the game shows through;
+// the program does not load the page again.
 void clear_ended_view(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-    gtk_widget_queue_draw(GTK_WIDGET(view));
+    gtk_widget_hide(GTK_WIDGET(view));
+}
+
+// A HUD page that cannot be loaded (no server, a certificate that is not
+// trusted, a connection lost mid-page) leaves nothing over the game: the view
+// is hidden for the rest of the run instead of showing WebKit's error text or
+// the part of a page that came. A load that another navigation replaced is
+// no failure of the page, and an HTTP error is the server's own page.
+gboolean hide_failed_load(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* error, gpointer) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+        return FALSE;
+    }
+    gtk_widget_hide(GTK_WIDGET(view));
+    return TRUE;  // and so no error page
+}
+
+// No window manager hands an override-redirect window the keyboard: the
+// program takes it from the X server, stamped with the server's time, which
+// is never older than the focus change it replaces.
+Status take_input_focus(GdkWindow* window, guint32 time) {
+    GdkDisplay* display = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, time);
+    const int error = gdk_x11_display_error_trap_pop(display);
+    if (error != 0) return failure("the X server refused the focus (error " + std::to_string(error) + ")");
+    return {};
+}
+
+// A click on the page in MOUSE ON gives the keyboard back to an
+// override-redirect window that lost it; in PLAYING no click reaches it.
+void take_focus_on_press(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer) {
+    GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window == nullptr || gtk_window_is_active(GTK_WINDOW(widget))) return;
+    (void)take_input_focus(window, gtk_get_current_event_time());  // dropped: the click still reaches the page
 }
 
 PhysicalRect scaled(const GdkRectangle& logical, int scale) {
@@ -102,7 +137,14 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
                                                              WebKitWebContext* web_context,
                                                              std::function<void(OverlayWindow*)> on_destroyed) {
     std::unique_ptr<OverlayWindow> self(new OverlayWindow(settings.label, context, std::move(on_destroyed)));
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // Window managers stack a focused full-screen window above every
+    // keep-above window (openbox, KWin), and move a managed window out from
+    // under a panel or shrink it to the work area (all of them). An
+    // override-redirect window is none of theirs: it stays above the game,
+    // over the whole monitor, where the program puts it. It has no taskbar
+    // entry, and the keyboard comes to it only from the program.
+    self->unmanaged_ = settings.always_on_top;
+    GtkWidget* window = gtk_window_new(self->unmanaged_ ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     if (window == nullptr) return failure("GTK could not create the window \"" + settings.label + "\"");
     self->window_ = window;
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
@@ -177,9 +219,18 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     }
     if (settings.handles_file_drops) g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(hide_failed_load), nullptr);
     attach_page_bridge(*self, content);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_window_set_focus(top, GTK_WIDGET(view));
+    if (self->unmanaged_) {
+        GtkGesture* press = gtk_gesture_multi_press_new(window);
+        gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+        g_signal_connect(press, "pressed", G_CALLBACK(take_focus_on_press), nullptr);
+        // Owned by the window from here on.
+        g_object_set_data_full(G_OBJECT(window), "qv-focus-on-press", press, g_object_unref);
+    }
     const std::string first_address = settings.first_address ? std::string(settings.first_address->buffer())
                                                              : std::string(local_scheme) + "://localhost/index.html";
     webkit_web_view_load_uri(view, first_address.c_str());
@@ -223,7 +274,13 @@ Status OverlayWindow::set_cursor_pass_through(bool on) {
 
 Status OverlayWindow::set_always_on_top(bool on) {
     if (window_ == nullptr) return failure("the window is gone");
-    gtk_window_set_keep_above(gtk_window(), on);
+    if (!unmanaged_) {
+        gtk_window_set_keep_above(gtk_window(), on);
+        return {};
+    }
+    if (!on) return failure("an override-redirect window has no stacking layer to leave");
+    // Above whatever was mapped or raised over it since.
+    if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) gdk_window_raise(gdk_window);
     return {};
 }
 
@@ -232,9 +289,15 @@ Status OverlayWindow::focus() {
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
     if (gdk_window == nullptr) return failure("the window is not realized");
     // A shortcut reaches us through our own X connection, so GTK knows no
-    // current event; the server's time is the one the window manager takes.
-    gtk_window_present_with_time(gtk_window(), gdk_x11_get_server_time(gdk_window));
-    return {};
+    // current event; the server's time is the one the X server and the
+    // window manager take.
+    const guint32 now = gdk_x11_get_server_time(gdk_window);
+    if (!unmanaged_) {
+        gtk_window_present_with_time(gtk_window(), now);
+        return {};
+    }
+    gdk_window_raise(gdk_window);
+    return take_input_focus(gdk_window, now);
 }
 
 Status OverlayWindow::set_position(PhysicalPosition position) {

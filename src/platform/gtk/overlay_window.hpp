@@ -47,6 +47,8 @@ public:
     [[nodiscard]] WebKitWebView* web_view() const { return web_view_; }
     [[nodiscard]] const AppContext& context() const { return context_; }
     [[nodiscard]] bool destroyed() const { return window_ == nullptr; }
+    // Override-redirect: above every managed window, a full-screen one included.
+    [[nodiscard]] bool unmanaged() const { return unmanaged_; }
 
     // Clean-up: hide the window, then let go of the web view and the window.
     void release();
@@ -61,6 +63,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     int scale_ = 1;
+    bool unmanaged_ = false;
 };
 
 }  // namespace qv::gtk

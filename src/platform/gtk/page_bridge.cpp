@@ -180,7 +180,9 @@ Result<std::string> window_query(OverlayWindow& window, std::string_view operati
     if (operation == "window.is_fullscreen") return has(GDK_WINDOW_STATE_FULLSCREEN);
     if (operation == "window.is_minimized") return has(GDK_WINDOW_STATE_ICONIFIED);
     if (operation == "window.is_maximized") return has(GDK_WINDOW_STATE_MAXIMIZED);
-    if (operation == "window.is_always_on_top") return has(GDK_WINDOW_STATE_ABOVE);
+    if (operation == "window.is_always_on_top") {
+        return window.unmanaged() ? json_bool(true) : has(GDK_WINDOW_STATE_ABOVE);
+    }
     if (operation == "window.is_focused") return json_bool(gtk_window_is_active(top));
     if (operation == "window.is_decorated") return json_bool(gtk_window_get_decorated(top));
     if (operation == "window.is_resizable" || operation == "window.is_maximizable") {
@@ -190,7 +192,9 @@ Result<std::string> window_query(OverlayWindow& window, std::string_view operati
     if (operation == "window.is_closable") return json_bool(gtk_window_get_deletable(top));
     if (operation == "window.is_visible") return json_bool(gtk_widget_get_visible(widget));
     if (operation == "window.is_enabled") return json_bool(gtk_widget_get_sensitive(widget));
-    if (operation == "window.is_skip_taskbar") return json_bool(gtk_window_get_skip_taskbar_hint(top));
+    if (operation == "window.is_skip_taskbar") {
+        return json_bool(window.unmanaged() || gtk_window_get_skip_taskbar_hint(top));
+    }
     if (operation == "window.is_content_protected") return json_bool(false);
     if (operation == "window.theme") {
         gboolean dark = FALSE;
