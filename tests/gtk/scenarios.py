@@ -510,6 +510,16 @@ def scenario_over_the_game():
                    "the keys typed to reach the HUD page")
     check((len(game.events("key")), len(game.events("button"))) == game_events,
           "the game got input in MOUSE ON: " + str(game.output()))
+    if not wayland:
+        # The game activated again (Alt+Tab): a click on the page takes the keyboard back.
+        game.activate()
+        hud_seen("after the game is activated in MOUSE ON")
+        click(200, 200)
+        wait_until(overlay.mouse_on, "the keyboard back after a click on the page", on_timeout=lambda: str(overlay.state()))
+        subprocess.run(["xdotool", "type", "--delay", "50", "ok"], check=True)
+        wait_until(lambda: "".join(r["key"] for r in reports(hud_log) if r["event"] == "key") == "hudok",
+                   "the keys typed after the click to reach the HUD page")
+        check(len(game.events("key")) == game_events[0], "the game got keys in MOUSE ON: " + str(game.output()))
     check(overlay.state()["x"] == "0" and overlay.state()["y"] == "0", "moved: " + str(overlay.state()))
 
     keys("grave")
