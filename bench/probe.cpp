@@ -4,8 +4,8 @@
 //
 //   qv-bench-probe map-watch MIN_SIZE
 //       prints "ready" once it watches the root window, then, on the first
-//       map of a managed top-level window at least MIN_SIZE pixels wide and
-//       high, "mapped NANOSECONDS WINDOW WIDTHxHEIGHT" and ends
+//       map of a top-level window at least MIN_SIZE pixels wide and high,
+//       "mapped NANOSECONDS WINDOW WIDTHxHEIGHT" and ends
 //   qv-bench-probe key-toggles TITLE COUNT GAP_MS
 //       COUNT presses of the backquote key through XTest, each timed from the
 //       press to the ShapeNotify of the input region of the window titled
@@ -100,9 +100,11 @@ int map_watch(long min_size) {
         XEvent event;
         XNextEvent(display, &event);
         const std::int64_t at = now_ns();
-        // A map among the root's children is a frame of the window manager
-        // (or an unmanaged window): the moment the window becomes viewable.
-        if (event.type != MapNotify || event.xmap.event != root || event.xmap.override_redirect) continue;
+        // A map among the root's children is a frame of the window manager,
+        // or an override-redirect window such as the overlay's own: the
+        // moment the window becomes viewable. The size leaves out menus,
+        // tooltips and GTK's 1x1 helper window.
+        if (event.type != MapNotify || event.xmap.event != root) continue;
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, event.xmap.window, &attributes) == 0) continue;
         if (attributes.width < min_size || attributes.height < min_size) continue;
