@@ -6,23 +6,26 @@ set -euo pipefail
 prefix=$(realpath -m "$1")
 [ -f "$prefix/lib/libbrotlidec.a" ] && exit 0
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+here=$(cd "$(dirname "$0")" && pwd)
 
-# A deb-src entry for the same archive the machine installs from, derived
-# from its Debian sources (the stanzas signed with Debian's archive key;
-# the security archive carries no sources here).
-if ! apt-cache showsrc brotli 2>/dev/null | grep -q '^Package: brotli'; then
-  source_list=/etc/apt/sources.list.d/quorvane-deb-src.sources
-  awk 'BEGIN { RS = ""; ORS = "\n\n" } /debian-archive-keyring/ && !/-security/ { sub(/Types: deb/, "Types: deb-src"); print }' \
-    /etc/apt/sources.list.d/*.sources | "${as_root[@]}" tee "$source_list" >/dev/null
-  "${as_root[@]}" apt-get update -q
-fi
+# Debian's brotli source package, through an apt configuration and state of
+# the build's own (beside PREFIX): deb-src entries derived from the
+# machine's sources, whatever their form. The machine's apt configuration
+# is left as it is.
+apt_dir="$(dirname "$prefix")/apt"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+/usr/bin/python3 "$here/debian-source-entries.py" >"$apt_dir/sources.list.d/debian-src.sources"
+apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root
+             -o Debug::NoLocking=true)
+apt-get "${apt_options[@]}" update -q >"$apt_dir/update.log" 2>&1 \
+  || { echo "build-brotli-windows.sh: the source index could not be fetched (see $apt_dir/update.log)" >&2; exit 1; }
 
 work=$(mktemp -d)
-chmod 755 "$work"  # apt-get source downloads as its own user
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && apt-get source -q --download-only brotli >/dev/null && dpkg-source -x --no-check ./*.dsc source >/dev/null)
+(cd "$work" && apt-get "${apt_options[@]}" source -q --download-only brotli >/dev/null 2>"$apt_dir/source.log" \
+  && dpkg-source -x --no-check ./*.dsc source >/dev/null) \
+  || { echo "build-brotli-windows.sh: the brotli source package could not be fetched (see $apt_dir/source.log)" >&2; exit 1; }
 source="$work/source"
 
 mkdir -p "$prefix/lib" "$prefix/include" "$work/objects"
