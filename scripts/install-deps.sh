@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev
+  cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev libboost-json1.81-dev
   # the Linux backend
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev
   # tests

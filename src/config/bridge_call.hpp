@@ -38,8 +38,11 @@ Result<BridgeCall> decode_bridge_call(std::string_view json);
 Result<BridgeCall> screen_bridge_call(std::string_view json, const AccessGrant& access, std::string_view label,
                                       OriginKind origin);
 
-// The text as a JSON string, control characters escaped: how the backends'
-// replies carry texts back to the page.
+// The text as a JSON string, control characters escaped.
 std::string json_string(std::string_view text);
+
+// The JSON text of a value, as the bridge's answers are written: members in
+// name order, numbers in their shortest form that reads back the same.
+std::string json_text(const JsonValue& value);
 
 }  // namespace qv

@@ -29,7 +29,16 @@ std::int32_t run_overlay(Shell& shell) {
     // The main thread waits; the context passes to it when the thread ends.
     std::optional<Result<AppContext>> built;
     const Status thread = shell.run_on_thread({context_thread_name, context_thread_stack}, [&] {
-        built = build_app_context([&shell] { return shell.load_default_window_icon(); });
+        // A fault on the thread becomes the context's failure: nothing may
+        // unwind out of a thread's entry point, where it would end the process
+        // with no report.
+        call_handler(
+            "the application context",
+            [&] { built = build_app_context([&shell] { return shell.load_default_window_icon(); }); },
+            [&built](std::string report) {
+                report.pop_back();  // the context's report adds its own line after the cause
+                built = failure(std::move(report));
+            });
     });
     if (!thread) return fatal(FatalFailure::context_thread, thread.error().description);
     // The body has run once the thread has started and ended.

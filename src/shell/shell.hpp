@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +24,23 @@ class App;
 // A monitor query has three outcomes: a monitor, none, or a failure.
 using MonitorQuery = Result<std::optional<Monitor>>;
 
+// The state of a window as a page may read it through the bridge.
+struct WindowFlags {
+    bool full_screen = false;
+    bool minimised = false;
+    bool maximised = false;
+    bool always_on_top = false;
+    bool focused = false;
+    bool decorated = false;
+    bool resizable = false;
+    bool minimisable = false;
+    bool closable = false;
+    bool visible = false;
+    bool enabled = false;
+    bool skips_taskbar = false;
+    bool content_protected = false;
+};
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -34,6 +52,19 @@ public:
     // The monitor holding the largest part of the window, or the nearest.
     virtual MonitorQuery current_monitor() = 0;
     virtual MonitorQuery primary_monitor() = 0;
+
+    // What the page bridge reads and does; every backend carries all of it.
+    virtual Result<PhysicalRect> inner_bounds() = 0;  // the client area
+    virtual Result<PhysicalRect> outer_bounds() = 0;  // frame included
+    virtual double scale_factor() = 0;
+    virtual WindowFlags flags() = 0;
+    virtual std::string title() = 0;
+    virtual Theme theme() = 0;
+    virtual Result<std::vector<Monitor>> available_monitors() = 0;
+    virtual MonitorQuery monitor_at(PhysicalPosition point) = 0;
+    virtual Result<PhysicalPosition> cursor_position() = 0;
+    virtual Result<PhysicalSize> web_view_size() = 0;
+    virtual Status toggle_maximise() = 0;
 };
 
 class TrayIcon {

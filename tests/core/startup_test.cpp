@@ -64,6 +64,10 @@ TEST_F(StartupTest, EachFatalFailureWritesItsReportAndGives101) {
     const Case cases[] = {
         {"context thread", [](FakeShell& s) { s.faults.failing = {"run_on_thread"}; },
          "unable to create thread with 8MiB stack: run_on_thread failed\n", 1},
+        {"fault on the context thread", [](FakeShell& s) { s.faults.throwing = {"load_default_window_icon"}; },
+         "Quorvane Overlay: internal fault in the application context: load_default_window_icon broke an "
+         "invariant\nthe application context failed while it was being created\n",
+         1},
         {"shell build", [](FakeShell& s) { s.faults.failing = {"build"}; },
          "failed to start Quorvane Overlay: build failed\n", 2},
         {"window creation", [](FakeShell& s) { s.faults.failing = {"create_window"}; },

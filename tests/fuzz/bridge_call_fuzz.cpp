@@ -1,8 +1,7 @@
 // Any text a page could send through the bridge. The decoder either refuses
-// it with a description or gives a call whose canonical text decodes to the
-// same call; and the access check lets that call through only for a local
+// it with a description or gives a call whose text, as the bridge's encoder
+// writes it, decodes to the same call; and the access check lets that call through only for a local
 // page of "main" and only for a granted operation.
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -14,51 +13,10 @@
 
 namespace {
 
-std::string canonical_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            constexpr std::string_view hex = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[static_cast<unsigned char>(c) >> 4];
-            out += hex[static_cast<unsigned char>(c) & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string canonical(const qv::JsonValue& json) {
-    struct Render {
-        std::string operator()(std::nullptr_t) const { return "null"; }
-        std::string operator()(bool value) const { return value ? "true" : "false"; }
-        std::string operator()(double value) const {
-            char text[32];
-            return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-        }
-        std::string operator()(const std::string& value) const { return canonical_string(value); }
-        std::string operator()(const qv::JsonArray& elements) const {
-            std::string out = "[";
-            for (const qv::JsonValue& element : elements) out += (out.size() > 1 ? "," : "") + canonical(element);
-            return out + "]";
-        }
-        std::string operator()(const qv::JsonObject& members) const {
-            std::string out = "{";
-            for (const auto& [name, member] : members) {
-                out += (out.size() > 1 ? "," : "") + canonical_string(name) + ":" + canonical(member);
-            }
-            return out + "}";
-        }
-    };
-    return std::visit(Render{}, json.value);
-}
-
+// The product's own encoder: what it writes of a decoded call must decode
+// to the same call.
 std::string canonical(const qv::BridgeCall& call) {
-    return "{\"args\":" + canonical(call.args) + ",\"operation\":" + canonical_string(call.operation) + "}";
+    return qv::json_text(qv::JsonValue{qv::JsonObject{{"args", call.args}, {"operation", qv::JsonValue{call.operation}}}});
 }
 
 void require(bool condition) {

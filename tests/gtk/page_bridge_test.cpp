@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "answered_operations.hpp"
 #include "config/access_grant.hpp"
 #include "config/app_context.hpp"
 #include "input/shortcuts.hpp"
@@ -25,8 +27,9 @@ std::vector<std::uint8_t> brotli(const std::string& text) {
 }
 
 // Calls each operation and, once all have answered, puts "done:" and one
-// letter per operation into the title: "a" allowed, "r" refused. (WebKit
-// cuts titles at 1000 characters.)
+// letter per operation into the title: "r" refused, "u" allowed but
+// unsupported on this platform, "a" allowed and answered. (WebKit cuts
+// titles at 1000 characters.)
 std::string calling_page(const std::vector<std::string>& operations) {
     std::string list = "[";
     for (const std::string& operation : operations) list += "\"" + operation + "\",";
@@ -37,8 +40,8 @@ const answers = {};
 window.addEventListener('message', (event) => {
   const reply = event.data;
   if (!reply || reply.qv !== 'reply') return;
-  const refused = typeof reply.error === 'string' && reply.error.startsWith('refused:');
-  answers[reply.id] = refused ? 'r' : 'a';
+  const error = typeof reply.error === 'string' ? reply.error : '';
+  answers[reply.id] = error.startsWith('refused:') ? 'r' : error.startsWith('unsupported on this platform') ? 'u' : 'a';
   if (Object.keys(answers).length === operations.length) {
     document.title = 'done:' + operations.map((op, id) => answers[id]).join('');
   }
@@ -102,7 +105,7 @@ std::map<std::string, std::string> run_page_in_window(const std::string& label,
     std::map<std::string, std::string> answers;
     const std::string letters = title.empty() ? "" : title.substr(std::string_view("done:").size());
     for (std::size_t i = 0; i < letters.size() && i < operations.size(); ++i) {
-        answers[operations[i]] = letters[i] == 'a' ? "allowed" : "refused";
+        answers[operations[i]] = letters[i] == 'a' ? "answered" : letters[i] == 'u' ? "unsupported" : "refused";
     }
     return answers;
 }
@@ -131,11 +134,15 @@ TEST(PageBridge, ALocalPageInMainGetsExactlyTheGrantedOperations) {
     const auto answers = run_page_in_window("main", operations);
     ASSERT_EQ(answers.size(), operations.size()) << "not every call was answered";
     std::size_t allowed = 0;
+    std::set<std::string> answered;
     for (const std::string& operation : operations) {
-        EXPECT_EQ(answers.at(operation), granted(operation) ? "allowed" : "refused") << operation;
-        allowed += answers.at(operation) == "allowed" ? 1 : 0;
+        EXPECT_EQ(answers.at(operation) == "refused", !granted(operation)) << operation;
+        allowed += answers.at(operation) != "refused" ? 1 : 0;
+        if (answers.at(operation) == "answered") answered.insert(operation);
     }
     EXPECT_EQ(allowed, 92U);
+    // What this backend carries is what every backend carries.
+    EXPECT_EQ(answered, testing::answered_operations);
 }
 
 TEST(PageBridge, ALocalPageInAnotherWindowIsRefusedEverything) {
@@ -186,6 +193,28 @@ window.addEventListener('load', async () => {
                      R"("events":[{"list":[1,-2.5e-7,"caf)"
                      "\u00e9 \u2028 \U0001F600"
                      R"( \"q\" \\ \n"],"nested":{"a":{"b":[]}},"none":null,"yes":true}]})");
+}
+
+TEST(PageBridge, AFrameInsideALocalPageCannotReachTheBridge) {
+    // The frame posts a call to the page that holds it, as the page itself
+    // would; only the page's own calls are answered.
+    const std::string page = R"(<!doctype html><title>waiting</title><script>
+const replies = [];
+window.addEventListener('message', (event) => {
+  if (event.data && event.data.qv === 'reply') replies.push(event.data.id);
+});
+window.addEventListener('load', () => {
+  const frame = document.createElement('iframe');
+  frame.src = 'data:text/html,<script>parent.postMessage({qv: "call", id: "frame", operation: "app.version", ' +
+              'args: null}, "*")</scr' + 'ipt>';
+  frame.onload = () => setTimeout(() => {
+    window.postMessage({qv: 'call', id: 'page', operation: 'app.version', args: null}, '*');
+    setTimeout(() => { document.title = 'done:' + JSON.stringify(replies); }, 500);
+  }, 500);
+  document.body.appendChild(frame);
+});
+</script><body></body>)";
+    EXPECT_EQ(run_local_page("main", page), R"(done:["page"])");
 }
 
 }  // namespace

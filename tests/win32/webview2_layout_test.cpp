@@ -152,6 +152,34 @@ constexpr std::array<std::string_view, 2> controller2_order = {
     "put_DefaultBackgroundColor"sv,
 };
 
+constexpr std::array<std::string_view, 8> controller3_order = {
+    "get_RasterizationScale"sv,
+    "put_RasterizationScale"sv,
+    "get_ShouldDetectMonitorScaleChanges"sv,
+    "put_ShouldDetectMonitorScaleChanges"sv,
+    "add_RasterizationScaleChanged"sv,
+    "remove_RasterizationScaleChanged"sv,
+    "get_BoundsMode"sv,
+    "put_BoundsMode"sv,
+};
+
+constexpr std::array<std::string_view, 2> controller4_order = {
+    "get_AllowExternalDrop"sv,
+    "put_AllowExternalDrop"sv,
+};
+
+constexpr std::array<std::string_view, 7> navigation_starting_args_order = {
+    "get_Uri"sv,    "get_IsUserInitiated"sv, "get_IsRedirected"sv, "get_RequestHeaders"sv,
+    "get_Cancel"sv, "put_Cancel"sv,          "get_NavigationId"sv,
+};
+
+constexpr std::array<std::string_view, 8> new_window_args_order = {
+    "get_Uri"sv,     "put_NewWindow"sv,       "get_NewWindow"sv, "put_Handled"sv,
+    "get_Handled"sv, "get_IsUserInitiated"sv, "GetDeferral"sv,   "get_WindowFeatures"sv,
+};
+
+constexpr std::array<std::string_view, 1> process_failed_args_order = {"get_ProcessFailedKind"sv};
+
 constexpr std::array<std::string_view, 5> environment_order = {
     "CreateCoreWebView2Controller"sv,   "CreateWebResourceResponse"sv,         "get_BrowserVersionString"sv,
     "add_NewBrowserVersionAvailable"sv, "remove_NewBrowserVersionAvailable"sv,
@@ -227,6 +255,12 @@ TEST(WebView2Layout, ICoreWebView2) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_WebResourceRequested, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_WebResourceRequested, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, AddWebResourceRequestedFilter, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_NavigationStarting, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_NavigationStarting, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_ProcessFailed, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_ProcessFailed, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_NewWindowRequested, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_NewWindowRequested, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_WindowCloseRequested, iunknown_slots);
     // Public hosts that call it by number use 3.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2::get_Settings), 3u);
@@ -236,12 +270,21 @@ TEST(WebView2Layout, ICoreWebView2) {
 TEST(WebView2Layout, ICoreWebView2Controller) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, put_IsVisible, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, put_Bounds, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, MoveFocus, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, NotifyParentWindowPositionChanged,
+                           iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, Close, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller, controller_order, get_CoreWebView2, iunknown_slots);
     const std::size_t controller_slots = iunknown_slots + controller_order.size();
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller2, controller2_order, put_DefaultBackgroundColor, controller_slots);
-    // Public hosts that call it by number use 27.
+    const std::size_t controller2_slots = controller_slots + controller2_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller3, controller3_order, put_BoundsMode, controller2_slots);
+    const std::size_t controller3_slots = controller2_slots + controller3_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Controller4, controller4_order, put_AllowExternalDrop, controller3_slots);
+    // Public hosts that call them by number use 27, 35 and 37.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2Controller2::put_DefaultBackgroundColor), 27u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2Controller3::put_BoundsMode), 35u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2Controller4::put_AllowExternalDrop), 37u);
 }
 
 TEST(WebView2Layout, ICoreWebView2Environment) {
@@ -289,11 +332,26 @@ TEST(WebView2Layout, EventArguments) {
                            get_HttpStatusCode, navigation_completed_args_slots);
     // Public hosts that call it by number use 6.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6u);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationStartingEventArgs, navigation_starting_args_order, get_Uri,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationStartingEventArgs, navigation_starting_args_order, get_NavigationId,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NewWindowRequestedEventArgs, new_window_args_order, put_Handled,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NewWindowRequestedEventArgs, new_window_args_order, get_WindowFeatures,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventArgs, process_failed_args_order, get_ProcessFailedKind,
+                           iunknown_slots);
+    // Public hosts that call them by number use 8 and 6.
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6u);
 }
 
-// The one error status the host tells apart, by its number in WebView2.idl.
+// The enum values the host passes or tells apart, by their numbers in WebView2.idl.
 TEST(WebView2Layout, WebErrorStatusMatchesTheIdl) {
     EXPECT_EQ(static_cast<int>(webview2::WebErrorStatus::operation_canceled), 14);
+    EXPECT_EQ(static_cast<int>(webview2::MoveFocusReason::programmatic), 0);
+    EXPECT_EQ(static_cast<int>(webview2::ProcessFailedKind::render_process_exited), 1);
 }
 
 TEST(WebView2Layout, Handlers) {
@@ -304,6 +362,9 @@ TEST(WebView2Layout, Handlers) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebMessageReceivedEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2WebResourceRequestedEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationCompletedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationStartingEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2NewWindowRequestedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventHandler, handler_order, Invoke, iunknown_slots);
 }
 
 // ---- IIDs ------------------------------------------------------------------
@@ -342,6 +403,19 @@ TEST(WebView2Layout, InterfaceIdsMatchTheIdl) {
               L"{FDF8B738-EE1E-4DB2-A329-8D7D7B74D792}");
     EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationCompletedEventHandler::iid),
               L"{D33A35BF-1C49-4F98-93AB-006E0533FE1C}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2Controller3::iid), L"{F9614724-5D2B-41DC-AEF7-73D62B51543B}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2Controller4::iid), L"{97D418D5-A426-4E49-A151-E1A10F327D9E}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationStartingEventArgs::iid),
+              L"{5B495469-E119-438A-9B18-7604F25F2E49}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NavigationStartingEventHandler::iid),
+              L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NewWindowRequestedEventArgs::iid),
+              L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2NewWindowRequestedEventHandler::iid),
+              L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2ProcessFailedEventArgs::iid), L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}");
+    EXPECT_EQ(iid_text(webview2::ICoreWebView2ProcessFailedEventHandler::iid),
+              L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}");
 }
 
 // ---- The registry ----------------------------------------------------------

@@ -6,7 +6,11 @@ namespace qv::win32 {
 
 struct WebView2Host::State {};
 
+std::optional<std::wstring> installed_webview2_version() { return std::nullopt; }
+
 bool webview2_runtime_available() { return true; }
+
+bool is_runtime_missing(const Error&) { return false; }
 
 Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&, WebViewCallbacks) {
     return std::unique_ptr<WebView2Host>(new WebView2Host(std::make_unique<State>()));
@@ -17,5 +21,11 @@ WebView2Host::WebView2Host(std::unique_ptr<State> state) : state_(std::move(stat
 WebView2Host::~WebView2Host() = default;
 
 void WebView2Host::resize_to_parent() {}
+
+void WebView2Host::post_to_page(std::string_view) {}
+
+void WebView2Host::focus_page() {}
+
+void WebView2Host::parent_moved() {}
 
 }  // namespace qv::win32

@@ -7,9 +7,13 @@ Run inside tests/gtk/session.sh:
 
 The environment names the programs: QV_WINE_RUN (the Wine runner),
 QV_OVERLAY_EXE (the program), QV_OVERLAY_STUB_EXE (the program with a web
-view that shows nothing, since Wine has no WebView2 Runtime), QV_WPROBE_EXE.
-Every process a scenario starts is ended by its PID.
+view that shows nothing, since Wine has no WebView2 Runtime), QV_WPROBE_EXE,
+QV_SCRIPTED_LOADER (the scripted WebView2Loader.dll, which a scenario copies
+beside a copy of the program) and QV_OPERATIONS_EXE (prints the bridge's
+operations). Every process a scenario starts is ended by its PID.
 """
+import json
+import shutil
 import os
 import subprocess
 import sys
@@ -56,6 +60,58 @@ class Overlay:
             raise Failure("the program did not end")
 
 
+def wine_path(path):
+    """Wine's drive Z: is the Unix root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+class ScriptedOverlay(Overlay):
+    """The real program with the scripted WebView2 runtime beside it: its log
+    tells what the host called, its command file raises the page's events."""
+
+    def __init__(self, missing=None):
+        folder = tempfile.mkdtemp(prefix="scripted.", dir=WORK)
+        self.program = os.path.join(folder, "quorvane-overlay.exe")
+        shutil.copy(os.environ["QV_OVERLAY_EXE"], self.program)
+        shutil.copy(os.environ["QV_SCRIPTED_LOADER"], os.path.join(folder, "WebView2Loader.dll"))
+        self.log_path = os.path.join(folder, "runtime.log")
+        self.commands_path = os.path.join(folder, "commands")
+        open(self.commands_path, "w").close()
+        self.commands = 0
+        os.environ["QV_SCRIPTED_WEBVIEW2_LOG"] = wine_path(self.log_path)
+        os.environ["QV_SCRIPTED_WEBVIEW2_COMMANDS"] = wine_path(self.commands_path)
+        os.environ.pop("QV_SCRIPTED_WEBVIEW2_MISSING", None)
+        if missing:
+            os.environ["QV_SCRIPTED_WEBVIEW2_MISSING"] = missing
+        super().__init__(self.program)
+
+    def log(self):
+        return scenario_support.read(self.log_path).splitlines()
+
+    def wait_for(self, line, what):
+        return wait_until(lambda: line in self.log(), what)
+
+    def run(self, command):
+        """Runs one command of the runtime's; gives the log lines it wrote."""
+        self.commands += 1
+        with open(self.commands_path, "a", encoding="utf-8") as f:
+            f.write(command + "\n")
+        done = "done %d" % self.commands
+        log = wait_until(lambda: done in self.log() and self.log(), "the runtime to run: " + command[:80])
+        return log[log.index("command %d" % self.commands) + 1:log.index(done)]
+
+
+def started_scripted_overlay():
+    overlay = ScriptedOverlay()
+    overlay.wait_for("navigation succeeded " + HUD_PAGE, "the HUD page's navigation")
+    return overlay
+
+
+HUD_PAGE = "https://overlay.quorvane.gg/overlay?app=1.2.1"
+START_PAGE = "http://qv.localhost/index.html"
+REMOTE = "https://overlay.quorvane.gg/overlay"
+
+
 def playing():
     return probe("state").get("transparent") == "1"
 
@@ -84,17 +140,40 @@ def focus_holder():
 
 # ---- scenarios ----
 
-def scenario_runtime_missing():
-    overlay = Overlay(os.environ["QV_OVERLAY_EXE"])
-    dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Error$"], capture_output=True,
-                                               text=True).stdout.split(), "the task dialog \"Error\"")
-    subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False)
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False)
-    keys("Return")
-    code = overlay.exit_code()
-    check(code == 101, "exit code %d" % code)
-    check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime is not installed\n",
-          "stderr: " + overlay.stderr())
+RUNTIME_KEY = "HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+
+
+def runtime_missing_cases():
+    """Each way the web view finds no runtime: how the overlay is started."""
+    def stale_registry():
+        # A runtime recorded in the registry whose files are gone.
+        subprocess.run([WINE, "reg", "add", RUNTIME_KEY, "/v", "pv", "/d", "131.0.2903.70", "/f"], check=True,
+                       capture_output=True)
+        return Overlay(os.environ["QV_OVERLAY_EXE"])
+
+    return {
+        "none": lambda: Overlay(os.environ["QV_OVERLAY_EXE"]),
+        "stale_registry": stale_registry,
+        "loader_at_call": lambda: ScriptedOverlay(missing="at-call"),
+        "loader_at_completion": lambda: ScriptedOverlay(missing="at-completion"),
+    }
+
+
+def scenario_runtime_missing(case="none"):
+    try:
+        overlay = runtime_missing_cases()[case]()
+        dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Error$"], capture_output=True,
+                                                   text=True).stdout.split(), "the task dialog \"Error\"")
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False)
+        keys("Return")
+        code = overlay.exit_code()
+        check(code == 101, "exit code %d" % code)
+        check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime is not installed\n",
+              "stderr: " + overlay.stderr())
+    finally:
+        if case == "stale_registry":
+            subprocess.run([WINE, "reg", "delete", RUNTIME_KEY, "/f"], capture_output=True)
 
 
 def scenario_start():
@@ -213,6 +292,110 @@ def scenario_topmost_game():
 
     order = wait_until(overlay_above_game, "the overlay above the topmost game window")
     check(order.get("foreground") == "probe game", "the game lost the foreground: " + str(order))
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+
+
+def scenario_web_view():
+    overlay = started_scripted_overlay()
+    log = overlay.log()
+    # Set up before the first navigation: transparent, no drops, no bridge yet.
+    for line in ["put_DefaultBackgroundColor 0 0 0 0", "put_AllowExternalDrop 0", "put_IsWebMessageEnabled 0",
+                 "put_IsBuiltInErrorPageEnabled 0", "AddWebResourceRequestedFilter http://qv.localhost/*"]:
+        check(line in log and log.index(line) < log.index("Navigate " + HUD_PAGE), "not before Navigate: " + line)
+    check("put_Bounds 0 0 1600 900" in log, "the view does not fill the monitor: " + str(log))
+    # The window laid over its monitor moved: the runtime is told.
+    check("NotifyParentWindowPositionChanged" in log, "no NotifyParentWindowPositionChanged: " + str(log))
+    # The HUD page is remote: its navigation leaves the bridge off.
+    started_at = log.index("Navigate " + HUD_PAGE)
+    check(log[started_at:].count("put_IsWebMessageEnabled 1") == 0, "the bridge is on for the HUD page")
+    check(overlay.run("message %s %s" % (REMOTE, json.dumps({"operation": "app.version", "args": {}}))) ==
+          ["not delivered: web messages are off"], "the HUD page reached the host")
+
+    # The local start page is served by the host and may use the bridge.
+    ran = overlay.run("navigate " + START_PAGE)
+    check("put_IsWebMessageEnabled 1" in ran, "the bridge is off for the start page: " + str(ran))
+    served = [line for line in ran if line.startswith("response ")]
+    check(len(served) == 1 and served[0].startswith("response 200 Content-Type: text/html")
+          and not served[0].endswith(" 0 bytes"), "the start page was not served: " + str(ran))
+    ran = overlay.run("message %s %s" % (START_PAGE, json.dumps({"operation": "app.version", "args": {}})))
+    check(ran == ["get_Source", "get_WebMessageAsJson", 'PostWebMessageAsJson {"qv":"reply","value":"1.2.1"}'],
+          "the start page's call: " + str(ran))
+    # A remote document inside the local page (a frame) is dropped unread.
+    ran = overlay.run("message %s %s" % (REMOTE, json.dumps({"operation": "app.version", "args": {}})))
+    check(ran == ["get_Source"], "a remote frame's message was read or answered: " + str(ran))
+
+    # window.open and target=_blank open nothing.
+    check(overlay.run("new-window https://example.com/popup") == ["NewWindowRequested handled=1 new_window=0"],
+          "the new window was not refused")
+
+    # MOUSE ON hands the keyboard to the page.
+    focus_moves = overlay.log().count("MoveFocus 0")
+    focus_holder()
+    keys("grave")
+    wait_until(mouse_on, "MOUSE ON after the backquote key")
+    wait_until(lambda: overlay.log().count("MoveFocus 0") > focus_moves, "the focus moved into the page")
+
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+    check(overlay.log()[-1] == "Close", "the controller was not closed last: " + str(overlay.log()[-3:]))
+    check(overlay.stderr() == "", "stderr: " + overlay.stderr())
+
+
+# What leaves the view hidden for the rest of the run: a page that cannot be
+# loaded, and the end of the web view's process.
+VIEW_ENDINGS = {
+    "navigation_failure": "fail %s 12" % HUD_PAGE,  # COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT
+    "render_process_exited": "process-failed 1",
+    "browser_process_exited": "process-failed 0",
+}
+
+
+def scenario_view_hidden(case):
+    overlay = started_scripted_overlay()
+    ran = overlay.run(VIEW_ENDINGS[case])
+    check("put_IsVisible 0" in ran, "the view was not hidden: " + str(ran))
+    # Nothing shows it again, whatever loads next.
+    overlay.run("navigate " + HUD_PAGE)
+    check(overlay.log().count("put_IsVisible 1") == 1, "the view was shown again: " + str(overlay.log()))
+    # The program goes on: the shortcuts and the tray work, and it quits.
+    focus_holder()
+    keys("grave")
+    wait_until(mouse_on, "MOUSE ON after the backquote key")
+    check(probe("notification-area").get("icon") == "1", "the tray icon is gone")
+    focus_holder()
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def hostile_messages():
+    """The hostile page's calls: every operation, then malformed and oversized messages."""
+    operations = subprocess.run([WINE, os.environ["QV_OPERATIONS_EXE"]], capture_output=True, text=True,
+                                check=True).stdout.split()
+    check(len(operations) > 10, "no operation list: " + str(operations))
+    calls = [json.dumps({"operation": operation, "args": {}}) for operation in operations + ["", "close"]]
+    return calls + [
+        "{", "[]", "null", '"app.version"', '{"operation":"app.version"}', '{"operation":"app.version","args":[]}',
+        '{"operation":"app.version","operation":"app.name","args":{}}',
+        '{"operation":"app.version","args":' + "[" * 40 + "]" * 40 + "}",
+        json.dumps({"operation": "app.version", "args": {"padding": "x" * 70000}}),
+    ]
+
+
+def scenario_hostile_remote():
+    overlay = started_scripted_overlay()
+    messages = hostile_messages()
+    # From the HUD page itself: the bridge is off.
+    for message in messages:
+        ran = overlay.run("message %s %s" % (REMOTE, message))
+        check(ran == ["not delivered: web messages are off"], "delivered: " + message[:60] + " " + str(ran))
+    # From a remote frame of the local start page, with the bridge on: none is
+    # read, none answered.
+    overlay.run("navigate " + START_PAGE)
+    for message in messages:
+        ran = overlay.run("message %s %s" % (REMOTE, message))
+        check(ran == ["get_Source"], "read or answered: " + message[:60] + " " + str(ran))
+    check(not any(line.startswith("PostWebMessageAsJson") for line in overlay.log()), "a remote call was answered")
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 

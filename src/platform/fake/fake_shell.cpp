@@ -81,6 +81,51 @@ MonitorQuery FakeWindow::primary_monitor() {
     return answer(shell_.faults.primary_monitor, shell_.primary_, "primary_monitor");
 }
 
+Result<PhysicalRect> FakeWindow::inner_bounds() {
+    if (auto status = record("inner_bounds", ""); !status) return std::unexpected(status.error());
+    return rect_;
+}
+
+Result<PhysicalRect> FakeWindow::outer_bounds() {
+    if (auto status = record("outer_bounds", ""); !status) return std::unexpected(status.error());
+    return rect_;  // no frame
+}
+
+double FakeWindow::scale_factor() {
+    const auto monitor = monitor_holding_most(rect_, shell_.monitors_);
+    return monitor ? shell_.monitors_[*monitor].scale_factor : 1.0;
+}
+
+WindowFlags FakeWindow::flags() {
+    return WindowFlags{.maximised = maximised_, .always_on_top = true, .visible = true, .enabled = true};
+}
+
+Result<std::vector<Monitor>> FakeWindow::available_monitors() {
+    if (auto status = record("available_monitors", ""); !status) return std::unexpected(status.error());
+    return shell_.monitors_;
+}
+
+MonitorQuery FakeWindow::monitor_at(PhysicalPosition point) {
+    return answer(MonitorAnswer::computed, monitor_holding_most(PhysicalRect{point, {1, 1}}, shell_.monitors_),
+                  "monitor_at");
+}
+
+Result<PhysicalPosition> FakeWindow::cursor_position() {
+    if (auto status = record("cursor_position", ""); !status) return std::unexpected(status.error());
+    return rect_.position;
+}
+
+Result<PhysicalSize> FakeWindow::web_view_size() {
+    if (auto status = record("web_view_size", ""); !status) return std::unexpected(status.error());
+    return rect_.size;
+}
+
+Status FakeWindow::toggle_maximise() {
+    auto status = record("toggle_maximise", "");
+    if (status) maximised_ = !maximised_;
+    return status;
+}
+
 // ---- FakeTrayIcon ----
 
 Status FakeTrayIcon::set_tooltip(std::string_view text) {
@@ -199,6 +244,9 @@ Status FakeShell::run_on_thread(const ThreadSpec& wanted, const std::function<vo
 
 std::optional<RgbaImage> FakeShell::load_default_window_icon() {
     icon_loaded_on = std::this_thread::get_id();
+    if (faults.throwing.contains("load_default_window_icon")) {
+        throw std::runtime_error("load_default_window_icon broke an invariant");
+    }
     return icon_to_load;
 }
 

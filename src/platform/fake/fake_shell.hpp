@@ -54,6 +54,19 @@ public:
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;
     MonitorQuery primary_monitor() override;
+    // The page bridge's queries: answered from the window's rectangle and
+    // the shell's monitors; those that can fail are logged and can be made to.
+    Result<PhysicalRect> inner_bounds() override;
+    Result<PhysicalRect> outer_bounds() override;
+    double scale_factor() override;
+    WindowFlags flags() override;
+    std::string title() override { return label_; }
+    Theme theme() override { return Theme::light; }
+    Result<std::vector<Monitor>> available_monitors() override;
+    MonitorQuery monitor_at(PhysicalPosition point) override;
+    Result<PhysicalPosition> cursor_position() override;
+    Result<PhysicalSize> web_view_size() override;
+    Status toggle_maximise() override;
 
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] PhysicalRect rect() const { return rect_; }
@@ -67,6 +80,7 @@ private:
     std::string label_;
     PhysicalRect rect_;
     bool pass_through_ = false;
+    bool maximised_ = false;
 };
 
 class FakeTrayIcon final : public TrayIcon {

@@ -67,12 +67,6 @@ void take_focus_on_press(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, 
     (void)take_input_focus(window, gtk_get_current_event_time());  // dropped: the click still reaches the page
 }
 
-PhysicalRect scaled(const GdkRectangle& logical, int scale) {
-    return {{logical.x * scale, logical.y * scale},
-            {static_cast<std::uint32_t>(std::max(0, logical.width) * scale),
-             static_cast<std::uint32_t>(std::max(0, logical.height) * scale)}};
-}
-
 void answer_local_request(WebKitURISchemeRequest* request, gpointer assets) {
     const LocalResponse answer = qv::answer_local_request(*static_cast<const AssetTable*>(assets),
                                                           webkit_uri_scheme_request_get_path(request));
@@ -87,18 +81,6 @@ void answer_local_request(WebKitURISchemeRequest* request, gpointer assets) {
 }
 
 }  // namespace
-
-Monitor describe_monitor(GdkMonitor* monitor) {
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    GdkRectangle geometry{};
-    GdkRectangle work_area{};
-    gdk_monitor_get_geometry(monitor, &geometry);
-    gdk_monitor_get_workarea(monitor, &work_area);
-    const PhysicalRect bounds = scaled(geometry, scale);
-    const char* model = gdk_monitor_get_model(monitor);
-    return Monitor{model != nullptr ? std::optional<std::string>(model) : std::nullopt, bounds.size, bounds.position,
-                   scaled(work_area, scale), static_cast<double>(scale)};
-}
 
 WebKitWebContext* make_web_context(const WindowSettings& settings, const AppContext& context) {
     WebKitWebsiteDataManager* data = nullptr;
@@ -313,24 +295,6 @@ Status OverlayWindow::set_size(PhysicalSize size) {
     };
     gtk_window_resize(gtk_window(), logical(size.width), logical(size.height));
     return {};
-}
-
-MonitorQuery OverlayWindow::current_monitor() {
-    if (window_ == nullptr) return failure("the window is gone");
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    if (gdk_window == nullptr) return failure("the window is not realized");
-    // GDK's answer is the monitor holding the largest part of the window,
-    // or the nearest one.
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), gdk_window);
-    if (monitor == nullptr) return std::optional<Monitor>{};
-    return std::optional<Monitor>{describe_monitor(monitor)};
-}
-
-MonitorQuery OverlayWindow::primary_monitor() {
-    if (window_ == nullptr) return failure("the window is gone");
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(window_));
-    if (monitor == nullptr) return std::optional<Monitor>{};
-    return std::optional<Monitor>{describe_monitor(monitor)};
 }
 
 }  // namespace qv::gtk

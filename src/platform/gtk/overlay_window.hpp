@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -41,6 +42,17 @@ public:
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;
     MonitorQuery primary_monitor() override;
+    Result<PhysicalRect> inner_bounds() override;
+    Result<PhysicalRect> outer_bounds() override;
+    double scale_factor() override;
+    WindowFlags flags() override;
+    std::string title() override;
+    Theme theme() override;
+    Result<std::vector<Monitor>> available_monitors() override;
+    MonitorQuery monitor_at(PhysicalPosition point) override;
+    Result<PhysicalPosition> cursor_position() override;
+    Result<PhysicalSize> web_view_size() override;
+    Status toggle_maximise() override;
 
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }

@@ -1,7 +1,6 @@
 #include "platform/win32/hotkeys.hpp"
 
 #include <array>
-#include <thread>
 
 #include "platform/win32/text.hpp"
 
@@ -88,23 +87,56 @@ Status Hotkeys::register_shortcut(const ShortcutRecord& record) {
     return {};
 }
 
+namespace {
+
+// A watch's timer is the shortcut's identifier plus one: a timer of 0 is no timer.
+UINT_PTR timer_of(std::uint32_t id) { return static_cast<UINT_PTR>(id) + 1; }
+
+// How often a watch looks whether the key came up.
+constexpr UINT watch_interval_ms = 10;
+
+}  // namespace
+
+Hotkeys::~Hotkeys() {
+    for (const auto& [id, shortcut] : registered_) {
+        // dropped: a timer of a window already gone went with it
+        if (shortcut.held) static_cast<void>(KillTimer(window_, timer_of(id)));
+    }
+}
+
 void Hotkeys::on_hotkey(WPARAM id) {
     const auto found = registered_.find(static_cast<std::uint32_t>(id));
     if (found == registered_.end()) return;
     Registered& shortcut = found->second;
     // Wine repeats WM_HOTKEY while the keys are held, whatever MOD_NOREPEAT
     // asks: a report while the key is still down is no new press.
-    if (shortcut.held->exchange(true)) return;
+    if (shortcut.held) return;
+    shortcut.held = true;
     on_event_(shortcut.record, KeyState::pressed);
 
-    // The system reports no release of a hotkey: a watcher waits for the key
-    // to come up and reports it from its own thread. It is never waited for.
-    std::thread([record = shortcut.record, virtual_key = shortcut.virtual_key, held = shortcut.held,
-                 on_event = on_event_] {
-        while ((GetAsyncKeyState(static_cast<int>(virtual_key)) & 0x8000) != 0) Sleep(5);
-        held->store(false);
-        on_event(record, KeyState::released);
-    }).detach();
+    // The system reports no release of a hotkey: a timer of the window looks
+    // for the key to come up, on the window's thread, so that nothing is
+    // reported once the shell is gone. A watch that cannot start is dropped,
+    // and the release is reported at once, which leaves no key held.
+    if (SetTimer(window_, timer_of(found->first), watch_interval_ms, nullptr) == 0) {
+        shortcut.held = false;
+        on_event_(shortcut.record, KeyState::released);
+    }
+}
+
+void Hotkeys::on_timer(WPARAM timer) {
+    if (timer == 0) return;
+    const auto found = registered_.find(static_cast<std::uint32_t>(timer - 1));
+    if (found == registered_.end() || !found->second.held) return;
+    if ((GetAsyncKeyState(static_cast<int>(found->second.virtual_key)) & 0x8000) != 0) return;
+    release(found->second, timer);
+}
+
+void Hotkeys::release(Registered& shortcut, UINT_PTR timer) {
+    // dropped: a timer that will not stop finds the key up and nothing held
+    static_cast<void>(KillTimer(window_, timer));
+    shortcut.held = false;
+    on_event_(shortcut.record, KeyState::released);
 }
 
 }  // namespace qv::win32

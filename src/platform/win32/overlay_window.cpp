@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "config/bridge_call.hpp"
+#include "platform/win32/monitors.hpp"
 #include "platform/win32/text.hpp"
 
 namespace qv::win32 {
@@ -15,28 +16,6 @@ namespace {
 constexpr const wchar_t* window_class = L"QuorvaneOverlayWindow";
 // Local content is answered at this plain-http origin, never on the network.
 constexpr std::wstring_view local_origin = L"http://qv.localhost";
-
-double scale_of(HMONITOR monitor) {
-    UINT dpi_x = USER_DEFAULT_SCREEN_DPI;
-    UINT dpi_y = USER_DEFAULT_SCREEN_DPI;
-    if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) return 1.0;
-    return static_cast<double>(dpi_x) / USER_DEFAULT_SCREEN_DPI;
-}
-
-MonitorQuery describe(HMONITOR handle) {
-    if (handle == nullptr) return std::optional<Monitor>{};
-    MONITORINFOEXW info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(handle, &info) == 0) return failure("GetMonitorInfoW: " + last_error_text());
-    const auto rect = [](const RECT& r) {
-        return PhysicalRect{
-            {r.left, r.top},
-            {static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top)}};
-    };
-    const PhysicalRect bounds = rect(info.rcMonitor);
-    return std::optional<Monitor>{
-        Monitor{narrow(info.szDevice), bounds.size, bounds.position, rect(info.rcWork), scale_of(handle)}};
-}
 
 Status window_call(BOOL succeeded, const char* what) {
     if (succeeded == FALSE) return failure(std::string(what) + ": " + last_error_text());
@@ -125,6 +104,15 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     options.developer_tools = settings.developer_tools.value_or(false);
     if (settings.user_agent) options.user_agent = wide(*settings.user_agent);
     OverlayWindow* target = self.get();
+    const std::optional<std::wstring> runtime = installed_webview2_version();
+    self->bridge_ = std::make_unique<PageBridge>(
+        *target, settings.label, context, "WebView2" + (runtime ? " " + narrow(*runtime) : std::string()),
+        [target](const std::string& event, const std::string& payload) {
+            if (target->web_view_) {
+                target->web_view_->post_to_page(R"({"qv":"event","event":)" + json_string(event) + R"(,"payload":)" +
+                                                payload + "}");
+            }
+        });
     auto web_view = WebView2Host::create(
         window, options,
         WebViewCallbacks{
@@ -159,6 +147,15 @@ LRESULT CALLBACK OverlayWindow::procedure(HWND window, UINT message, WPARAM wpar
             case WM_SIZE:
                 if (self->web_view_) self->web_view_->resize_to_parent();
                 break;
+            // The view is a child of the runtime's: the keyboard reaches the
+            // page only once the focus is handed on to it.
+            case WM_SETFOCUS:
+                if (self->web_view_) self->web_view_->focus_page();
+                break;
+            case WM_MOVE:
+            case WM_WINDOWPOSCHANGED:
+                if (self->web_view_) self->web_view_->parent_moved();
+                break;
             case WM_NCDESTROY: {
                 self->window_ = nullptr;
                 self->web_view_.reset();
@@ -174,20 +171,13 @@ LRESULT CALLBACK OverlayWindow::procedure(HWND window, UINT message, WPARAM wpar
 }
 
 std::string OverlayWindow::answer_web_message(std::wstring_view source, std::string_view json) {
-    const auto reply = [](std::string_view field, const std::string& value) {
-        return std::string("{\"qv\":\"reply\",\"") + std::string(field) + "\":" + value + "}";
-    };
     // The document that sent the message decides its origin: only pages of
     // the local origin are local content.
     const std::wstring local_prefix = std::wstring(local_origin) + L"/";
     const OriginKind origin = source.starts_with(local_prefix) ? OriginKind::local : OriginKind::remote;
-    const auto call = screen_bridge_call(json, context_.access, label_, origin);
-    if (!call) return reply("error", json_string(call.error().description));
-    const Identity& identity = context_.identity;
-    if (call->operation == "app.version") return reply("value", json_string(identity.version));
-    if (call->operation == "app.name") return reply("value", json_string(identity.product_name));
-    if (call->operation == "app.identifier") return reply("value", json_string(identity.identifier));
-    return reply("error", json_string("unsupported on this platform: " + call->operation));
+    const Result<std::string> answer = bridge_->answer(json, origin);
+    if (!answer) return R"({"qv":"reply","error":)" + json_string(answer.error().description) + "}";
+    return R"({"qv":"reply","value":)" + *answer + "}";
 }
 
 Status OverlayWindow::set_cursor_pass_through(bool on) {
@@ -221,7 +211,10 @@ void OverlayWindow::return_to_top() {
 
 Status OverlayWindow::focus() {
     if (window_ == nullptr) return failure("the window is gone");
-    return window_call(SetForegroundWindow(window_), "SetForegroundWindow");
+    if (auto status = window_call(SetForegroundWindow(window_), "SetForegroundWindow"); !status) return status;
+    // A window that had the focus already gets no WM_SETFOCUS.
+    if (web_view_) web_view_->focus_page();
+    return {};
 }
 
 Status OverlayWindow::set_position(PhysicalPosition position) {
@@ -240,15 +233,6 @@ Status OverlayWindow::set_size(PhysicalSize size) {
     return window_call(SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
                        "SetWindowPos");
-}
-
-MonitorQuery OverlayWindow::current_monitor() {
-    if (window_ == nullptr) return failure("the window is gone");
-    return describe(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
-}
-
-MonitorQuery OverlayWindow::primary_monitor() {
-    return describe(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
 }  // namespace qv::win32

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/webview2.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::win32 {
@@ -29,6 +31,17 @@ public:
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;
     MonitorQuery primary_monitor() override;
+    Result<PhysicalRect> inner_bounds() override;
+    Result<PhysicalRect> outer_bounds() override;
+    double scale_factor() override;
+    WindowFlags flags() override;
+    std::string title() override;
+    Theme theme() override;
+    Result<std::vector<Monitor>> available_monitors() override;
+    MonitorQuery monitor_at(PhysicalPosition point) override;
+    Result<PhysicalPosition> cursor_position() override;
+    Result<PhysicalSize> web_view_size() override;
+    Status toggle_maximise() override;
 
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] HWND handle() const { return window_; }
@@ -51,6 +64,7 @@ private:
     std::function<void(OverlayWindow*)> on_destroyed_;
     HWND window_ = nullptr;
     std::unique_ptr<WebView2Host> web_view_;
+    std::unique_ptr<PageBridge> bridge_;
 };
 
 }  // namespace qv::win32

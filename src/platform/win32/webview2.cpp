@@ -20,12 +20,19 @@ using webview2::EventRegistrationToken;
 using webview2::ICoreWebView2;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2Controller2;
+using webview2::ICoreWebView2Controller4;
 using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2NavigationCompletedEventArgs;
 using webview2::ICoreWebView2NavigationCompletedEventArgs2;
 using webview2::ICoreWebView2NavigationCompletedEventHandler;
+using webview2::ICoreWebView2NavigationStartingEventArgs;
+using webview2::ICoreWebView2NavigationStartingEventHandler;
+using webview2::ICoreWebView2NewWindowRequestedEventArgs;
+using webview2::ICoreWebView2NewWindowRequestedEventHandler;
+using webview2::ICoreWebView2ProcessFailedEventArgs;
+using webview2::ICoreWebView2ProcessFailedEventHandler;
 using webview2::ICoreWebView2Settings;
 using webview2::ICoreWebView2Settings2;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
@@ -34,6 +41,7 @@ using webview2::ICoreWebView2WebResourceRequest;
 using webview2::ICoreWebView2WebResourceRequestedEventArgs;
 using webview2::ICoreWebView2WebResourceRequestedEventHandler;
 using webview2::ICoreWebView2WebResourceResponse;
+using webview2::MoveFocusReason;
 using webview2::WebResourceContext;
 
 namespace {
@@ -354,6 +362,11 @@ Result<ComRef<ICoreWebView2Environment>> create_environment(const std::wstring& 
     if (auto status = run_messages_until(creation->done, "the WebView2 environment"); !status) {
         return std::unexpected(status.error());
     }
+    // The loader may also tell of a missing runtime once it has looked.
+    if (creation->result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return failure(std::string(runtime_not_found) + " (" + std::string(*entry_point) +
+                       " found none: " + hresult_text(creation->result) + ")");
+    }
     if (auto status = checked(creation->result, *entry_point); !status) return std::unexpected(status.error());
     return std::move(creation->object);
 }
@@ -396,9 +409,16 @@ struct WebView2Host::State {
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> webview;
+    ComRef<ICoreWebView2Settings> settings;
+    // Whether the navigation under way, or the document it led to, is local
+    // content: the one kind of page that hears from the host.
+    bool local_content = false;
     std::optional<EventRegistrationToken> web_resource_requested;
     std::optional<EventRegistrationToken> web_message_received;
+    std::optional<EventRegistrationToken> navigation_starting;
     std::optional<EventRegistrationToken> navigation_completed;
+    std::optional<EventRegistrationToken> new_window_requested;
+    std::optional<EventRegistrationToken> process_failed;
 };
 
 namespace {
@@ -419,8 +439,17 @@ Status apply_settings(WebView2Host::State& state, const WebViewOptions& options)
             return status;
         }
     }
-    ComRef<ICoreWebView2Settings> settings;
-    if (auto status = checked(state.webview->get_Settings(settings.put()), "get_Settings"); !status) return status;
+    // The shell takes files dropped on the overlay, never the page: a file
+    // dropped on the view would otherwise replace the HUD with the file.
+    auto controller4 = query_interface<ICoreWebView2Controller4>(state.controller, "ICoreWebView2Controller4");
+    if (!controller4) return std::unexpected(controller4.error());
+    if (auto status = checked((*controller4)->put_AllowExternalDrop(FALSE), "put_AllowExternalDrop"); !status) {
+        return status;
+    }
+    if (auto status = checked(state.webview->get_Settings(state.settings.put()), "get_Settings"); !status) {
+        return status;
+    }
+    const ComRef<ICoreWebView2Settings>& settings = state.settings;
     struct Switch {
         std::string_view name;
         decltype(&ICoreWebView2Settings::put_IsZoomControlEnabled) put;
@@ -432,7 +461,8 @@ Status apply_settings(WebView2Host::State& state, const WebViewOptions& options)
         Switch{"put_IsZoomControlEnabled", &ICoreWebView2Settings::put_IsZoomControlEnabled, options.zoom_control},
         Switch{"put_IsScriptEnabled", &ICoreWebView2Settings::put_IsScriptEnabled, options.scripts},
         Switch{"put_AreDevToolsEnabled", &ICoreWebView2Settings::put_AreDevToolsEnabled, options.developer_tools},
-        Switch{"put_IsWebMessageEnabled", &ICoreWebView2Settings::put_IsWebMessageEnabled, true},
+        // Each navigation turns web messages on for local content only, as it starts.
+        Switch{"put_IsWebMessageEnabled", &ICoreWebView2Settings::put_IsWebMessageEnabled, false},
         Switch{"put_IsBuiltInErrorPageEnabled", &ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, false},
     };
     for (const Switch& setting : switches) {
@@ -476,6 +506,9 @@ HRESULT answer_web_message(WebView2Host::State& state, ICoreWebView2* sender,
                            ICoreWebView2WebMessageReceivedEventArgs* args) {
     CoTaskString source;
     if (const HRESULT result = args->get_Source(source.put()); FAILED(result)) return result;
+    // A message that is not from local content is dropped unread and
+    // unanswered: a remote page learns nothing, not even that a host listens.
+    if (!local_path(source.view(), state.local_origin)) return S_OK;
     CoTaskString json;
     if (const HRESULT result = args->get_WebMessageAsJson(json.put()); FAILED(result)) return result;
     const std::string reply = state.callbacks.on_web_message(source.view(), narrow(json.view()));
@@ -502,6 +535,36 @@ HRESULT answer_navigation_end(WebView2Host::State& state, ICoreWebView2Navigatio
     return state.controller->put_IsVisible(FALSE);
 }
 
+// Web messages reach the host only while local content is shown: the runtime
+// is told as each navigation of the view starts, before any of the new
+// document's script can run.
+HRESULT answer_navigation_start(WebView2Host::State& state, ICoreWebView2NavigationStartingEventArgs* args) {
+    CoTaskString uri;
+    if (const HRESULT result = args->get_Uri(uri.put()); FAILED(result)) return result;
+    state.local_content = local_path(uri.view(), state.local_origin).has_value();
+    return state.settings->put_IsWebMessageEnabled(state.local_content ? TRUE : FALSE);
+}
+
+// The overlay is one window: a page's window.open or target=_blank opens
+// nothing, neither in the overlay nor in a browser window of the runtime's.
+HRESULT refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); }
+
+// The web view's processes are gone: the view is hidden for the rest of the
+// run, so that the game shows through with no HUD, and the program goes on.
+HRESULT answer_process_failure(WebView2Host::State& state) { return state.controller->put_IsVisible(FALSE); }
+
+// Registers `react` for one event of the view through `add`, and keeps the
+// receipt in `token` for the destructor.
+template <class Handler, class Arguments, class Reaction, class Add>
+Status listen(WebView2Host::State& state, Add add, std::string_view name, std::optional<EventRegistrationToken>& token,
+              Reaction react) {
+    const auto handler = make_event_handler<Handler, Arguments>(std::move(react));
+    EventRegistrationToken received{};
+    if (auto status = checked((state.webview.get()->*add)(handler.get(), &received), name); !status) return status;
+    token = received;
+    return {};
+}
+
 Status listen_to_page(WebView2Host::State& state) {
     const std::wstring filter = state.local_origin + L"/*";
     if (auto status = checked(state.webview->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all),
@@ -512,45 +575,49 @@ Status listen_to_page(WebView2Host::State& state) {
     // The handlers reach the state through a plain pointer: the destructor
     // removes them before the state goes.
     WebView2Host::State* const host_state = &state;
-    const auto resource_handler =
-        make_event_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2WebResourceRequestedEventArgs>(
+    if (auto status = listen<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2WebResourceRequestedEventArgs>(
+            state, &ICoreWebView2::add_WebResourceRequested, "add_WebResourceRequested", state.web_resource_requested,
             [host_state](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
                 return answer_web_resource(*host_state, args);
             });
-    EventRegistrationToken resource_token{};
-    if (auto status = checked(state.webview->add_WebResourceRequested(resource_handler.get(), &resource_token),
-                              "add_WebResourceRequested");
         !status) {
         return status;
     }
-    state.web_resource_requested = resource_token;
-
-    const auto message_handler =
-        make_event_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
+    if (auto status = listen<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
+            state, &ICoreWebView2::add_WebMessageReceived, "add_WebMessageReceived", state.web_message_received,
             [host_state](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
                 return answer_web_message(*host_state, sender, args);
             });
-    EventRegistrationToken message_token{};
-    if (auto status = checked(state.webview->add_WebMessageReceived(message_handler.get(), &message_token),
-                              "add_WebMessageReceived");
         !status) {
         return status;
     }
-    state.web_message_received = message_token;
-
-    const auto navigation_handler =
-        make_event_handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+    if (auto status = listen<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+            state, &ICoreWebView2::add_NavigationCompleted, "add_NavigationCompleted", state.navigation_completed,
             [host_state](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                 return answer_navigation_end(*host_state, args);
             });
-    EventRegistrationToken navigation_token{};
-    if (auto status = checked(state.webview->add_NavigationCompleted(navigation_handler.get(), &navigation_token),
-                              "add_NavigationCompleted");
         !status) {
         return status;
     }
-    state.navigation_completed = navigation_token;
-    return {};
+    if (auto status = listen<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
+            state, &ICoreWebView2::add_NavigationStarting, "add_NavigationStarting", state.navigation_starting,
+            [host_state](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                return answer_navigation_start(*host_state, args);
+            });
+        !status) {
+        return status;
+    }
+    if (auto status = listen<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
+            state, &ICoreWebView2::add_NewWindowRequested, "add_NewWindowRequested", state.new_window_requested,
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return refuse_new_window(args); });
+        !status) {
+        return status;
+    }
+    return listen<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
+        state, &ICoreWebView2::add_ProcessFailed, "add_ProcessFailed", state.process_failed,
+        [host_state](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) {
+            return answer_process_failure(*host_state);
+        });
 }
 
 }  // namespace
@@ -574,6 +641,8 @@ std::optional<std::wstring> installed_webview2_version() {
     }
     return std::nullopt;
 }
+
+bool is_runtime_missing(const Error& failure) { return failure.description.starts_with(runtime_not_found); }
 
 bool webview2_runtime_available() {
     if (installed_webview2_version()) return true;
@@ -616,9 +685,25 @@ Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND parent, const We
     return host;
 }
 
+void WebView2Host::post_to_page(std::string_view json) {
+    // A remote page hears nothing from the host, events included.
+    if (!state_->webview || !state_->local_content) return;
+    (void)state_->webview->PostWebMessageAsJson(wide(json).c_str());  // dropped: a page that is gone hears nothing
+}
+
 void WebView2Host::resize_to_parent() {
     // dropped: the view keeps its last bounds
     static_cast<void>(fill_parent(*state_));
+}
+
+void WebView2Host::focus_page() {
+    // dropped: the keyboard stays with the overlay window, and the next focus tries again
+    static_cast<void>(state_->controller->MoveFocus(MoveFocusReason::programmatic));
+}
+
+void WebView2Host::parent_moved() {
+    // dropped: the page's pop-ups open where the window was until the next move
+    static_cast<void>(state_->controller->NotifyParentWindowPositionChanged());
 }
 
 WebView2Host::~WebView2Host() {
@@ -634,6 +719,18 @@ WebView2Host::~WebView2Host() {
     if (state_->navigation_completed) {
         // dropped: closing follows, which ends the events as well
         static_cast<void>(state_->webview->remove_NavigationCompleted(*state_->navigation_completed));
+    }
+    if (state_->navigation_starting) {
+        // dropped: closing follows, which ends the events as well
+        static_cast<void>(state_->webview->remove_NavigationStarting(*state_->navigation_starting));
+    }
+    if (state_->new_window_requested) {
+        // dropped: closing follows, which ends the events as well
+        static_cast<void>(state_->webview->remove_NewWindowRequested(*state_->new_window_requested));
+    }
+    if (state_->process_failed) {
+        // dropped: closing follows, which ends the events as well
+        static_cast<void>(state_->webview->remove_ProcessFailed(*state_->process_failed));
     }
     if (state_->controller) {
         // dropped: the references are released all the same

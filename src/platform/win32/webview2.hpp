@@ -20,6 +20,10 @@ namespace qv::win32 {
 // WOW6432Node and HKCU; nothing when no runtime is installed.
 std::optional<std::wstring> installed_webview2_version();
 
+// Whether a failure to create the host came from the want of a runtime (none
+// installed, or the loader found none), as opposed to one that failed.
+bool is_runtime_missing(const Error& failure);
+
 // Whether the web view has a runtime to start: one installed, or
 // WebView2Loader.dll beside the program to find one.
 bool webview2_runtime_available();
@@ -39,8 +43,9 @@ struct WebViewOptions {
 struct WebViewCallbacks {
     // Every request under local_origin; path without the origin.
     std::function<LocalResponse(std::string_view path)> answer_local;
-    // A web message: the source document's URI and the message as JSON.
-    // Returns the JSON reply to post back to the page.
+    // A web message from a page of local content: the source document's URI
+    // and the message as JSON. Returns the JSON reply to post back to the
+    // page. A message from any other source never gets here.
     std::function<std::string(std::wstring_view source_uri, std::string_view json)> on_web_message;
 };
 
@@ -54,6 +59,13 @@ public:
 
     // Keeps the view filling its parent's client area.
     void resize_to_parent();
+    // Posts a message (JSON text) to the page shown now.
+    void post_to_page(std::string_view json);
+    // Gives the keyboard focus to the page, as the parent window gets it.
+    void focus_page();
+    // Tells the runtime that the parent window moved, so that the page's
+    // pop-ups (selects, tooltips) open where the page now is.
+    void parent_moved();
     // Releases the controller and the environment.
     ~WebView2Host();
     WebView2Host(const WebView2Host&) = delete;

@@ -49,6 +49,18 @@ static_assert(sizeof(EventRegistrationToken) == 8);
 // COREWEBVIEW2_WEB_RESOURCE_CONTEXT, a 32-bit enum ([v1_enum]) whose first value is ALL.
 enum class WebResourceContext : std::int32_t { all = 0 };
 
+// COREWEBVIEW2_MOVE_FOCUS_REASON, a 32-bit enum ([v1_enum]): PROGRAMMATIC,
+// NEXT, PREVIOUS.
+enum class MoveFocusReason : std::int32_t { programmatic = 0, next = 1, previous = 2 };
+
+// COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum ([v1_enum]) whose first
+// value is BROWSER_PROCESS_EXITED; later SDKs add values after the last.
+enum class ProcessFailedKind : std::int32_t {
+    browser_process_exited = 0,
+    render_process_exited,
+    render_process_unresponsive
+};
+
 // COREWEBVIEW2_WEB_ERROR_STATUS, a 32-bit enum ([v1_enum]) numbered from 0 in
 // the order of [h]; later SDKs add values after the last.
 enum class WebErrorStatus : std::int32_t {
@@ -83,6 +95,12 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 
 // A COM object ends with its last Release, never by a delete through an
 // interface, so the interfaces have no virtual destructor (none may be added:
@@ -122,6 +140,24 @@ struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
                                              ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
 };
 
+// [h] [rs] [ms] [x]: one method; SDK 0.9.430.
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+    static constexpr IID iid = {0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+// [h] [rs] [ms] [x]: one method; SDK 0.9.430.
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+    static constexpr IID iid = {0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
+};
+
+// [h] [rs] [ms] [x]: one method; SDK 0.9.430.
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    static constexpr IID iid = {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
 // [h] [rs] [ms] [x]: 5 methods, all declared.
 struct ICoreWebView2Environment : IUnknown {
     static constexpr IID iid = {0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
@@ -149,7 +185,7 @@ struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoom_factor) = 0;
-    virtual HRESULT STDMETHODCALLTYPE MoveFocus(std::int32_t reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_GotFocus(IUnknown* handler, EventRegistrationToken* token) = 0;
@@ -170,6 +206,31 @@ struct ICoreWebView2Controller2 : ICoreWebView2Controller {
     static constexpr IID iid = {0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
     virtual HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(Color* background_color) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color background_color) = 0;
+};
+
+// [h] [rs] [ms] [x]: 8 methods after ICoreWebView2Controller2's; SDK 1.0.774.44.
+// Declared only as the base of ICoreWebView2Controller4; [x] calls
+// put_BoundsMode at slot 35, which fits.
+struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
+    static constexpr IID iid = {0xf9614724, 0x5d2b, 0x41dc, {0xae, 0xf7, 0x73, 0xd6, 0x2b, 0x51, 0x54, 0x3b}};
+    virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(IUnknown* handler,
+                                                                    EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_BoundsMode(std::int32_t* bounds_mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_BoundsMode(std::int32_t bounds_mode) = 0;
+};
+
+// [rs] [ms] [x]: 2 methods after ICoreWebView2Controller3's; SDK 1.0.1185.39,
+// newer than the header of [h]. [x] calls get_AllowExternalDrop at slot 36
+// and put_AllowExternalDrop at slot 37, which fits.
+struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
+    static constexpr IID iid = {0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
+    virtual HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) = 0;
 };
 
 // [h] [rs] [ms] [x]: 18 methods, all declared; [x] calls put_IsScriptEnabled at
@@ -213,7 +274,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html_content) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_ContentLoading(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken token) = 0;
@@ -233,7 +295,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR java_script, IUnknown* handler) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) = 0;
@@ -255,7 +318,8 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GoForward() = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR event_name, IUnknown** receiver) = 0;
     virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken token) = 0;
@@ -334,6 +398,39 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ResourceContext(WebResourceContext* context) = 0;
+};
+
+// [h] [rs] [ms] [x]: 7 methods, all declared; SDK 0.9.430. [x] calls
+// put_Cancel at slot 8, which fits.
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+    static constexpr IID iid = {0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* is_user_initiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* is_redirected) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders(IUnknown** request_headers) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigation_id) = 0;
+};
+
+// [h] [rs] [ms] [x]: 8 methods, all declared; SDK 0.9.430 (get_WindowFeatures
+// 1.0.705.50). [x] calls put_Handled at slot 6, which fits.
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+    static constexpr IID iid = {0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* is_user_initiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown** value) = 0;
+};
+
+// [h] [rs] [ms] [x]: one method; SDK 0.9.430.
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    static constexpr IID iid = {0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* process_failed_kind) = 0;
 };
 
 #pragma GCC diagnostic pop

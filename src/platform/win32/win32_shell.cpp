@@ -161,6 +161,11 @@ Status Win32Shell::create_window(const WindowSettings& settings) {
     HICON icon = context_->default_window_icon ? icon_from(*context_->default_window_icon) : nullptr;
     auto window = OverlayWindow::create(settings, *context_, icon,
                                         [this](OverlayWindow* destroyed) { on_window_destroyed(destroyed); });
+    // A runtime recorded but gone, or a loader that finds none, is no runtime either.
+    if (!window && is_runtime_missing(window.error())) {
+        show_runtime_missing_dialog();
+        return failure("the WebView2 Runtime is not installed");
+    }
     if (!window) return std::unexpected(window.error());
     windows_.push_back(std::move(*window));
     return {};
@@ -201,6 +206,9 @@ LRESULT CALLBACK Win32Shell::host_procedure(HWND window, UINT message, WPARAM wp
     switch (message) {
         case WM_HOTKEY:
             shell->hotkeys_->on_hotkey(wparam);
+            return 0;
+        case WM_TIMER:
+            shell->hotkeys_->on_timer(wparam);
             return 0;
         case exit_request_message:
             shell->stop(static_cast<std::int32_t>(wparam));

@@ -1,0 +1,796 @@
+// A scripted WebView2 runtime for the tests: a WebView2Loader.dll that the
+// tests place beside the real program, since Wine has no WebView2 Runtime.
+// It shows no page. It writes each call of the host that matters to a log,
+// one line each, and raises the events a command file asks for, so that a
+// scenario sees what the host does and what it answers.
+//
+// The environment names the files (Windows paths):
+//   QV_SCRIPTED_WEBVIEW2_LOG       the log, appended to;
+//   QV_SCRIPTED_WEBVIEW2_COMMANDS  the commands, one a line, read as they come:
+//     navigate URI                a navigation of the page that succeeds
+//     fail URI STATUS             a navigation that fails with that web error status
+//     message SOURCE JSON         a web message posted by the document at SOURCE
+//     new-window URI              window.open(URI)
+//     process-failed KIND         the web view's process ends
+//     request URI                 a web resource request
+//   each command's outcome is logged between "command N" and "done N", N
+//   counting from 1;
+//   QV_SCRIPTED_WEBVIEW2_MISSING   "at-call" or "at-completion": the loader
+//                                  reports no runtime found, at once or once it
+//                                  has looked.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/win32/webview2_com.hpp"
+
+namespace {
+
+using namespace qv::win32::webview2;
+
+std::string narrow(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+void record(const std::string& line) {
+    static std::FILE* log = [] {
+        const std::string path = environment("QV_SCRIPTED_WEBVIEW2_LOG");
+        return path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
+    }();
+    if (log == nullptr) return;
+    std::fputs((line + "\n").c_str(), log);
+    std::fflush(log);
+}
+
+HRESULT copy_out(std::wstring_view text, LPWSTR* out) {
+    if (out == nullptr) return E_POINTER;
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (*out == nullptr) return E_OUTOFMEMORY;
+    text.copy(*out, text.size());
+    (*out)[text.size()] = L'\0';
+    return S_OK;
+}
+
+// Work for the host's thread, run from its message loop as the runtime's
+// own completions and events are.
+class Tasks {
+public:
+    static Tasks& of_this_thread() {
+        static Tasks tasks;
+        return tasks;
+    }
+    void post(std::function<void()> task) {
+        queue_.push_back(std::move(task));
+        PostMessageW(window_, WM_APP, 0, 0);
+    }
+    HWND window() const { return window_; }
+
+private:
+    Tasks() {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"QvScriptedWebView2";
+        RegisterClassW(&window_class);
+        window_ = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  window_class.hInstance, nullptr);
+    }
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+    HWND window_ = nullptr;
+    std::deque<std::function<void()>> queue_;
+};
+
+// One COM object answering for Interface and the interfaces it extends.
+// Interfaces have no virtual destructor; this class adds one after their
+// slots, where no caller of the interface looks.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+template <class Interface, class... Bases>
+class Scripted : public Interface {
+public:
+    virtual ~Scripted() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (requested == __uuidof(IUnknown) || requested == Interface::iid || ((requested == Bases::iid) || ...)) {
+            *object = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    ULONG references_ = 1;
+};
+
+// One owned reference.
+template <class Interface>
+class Held {
+public:
+    Held() = default;
+    explicit Held(Interface* pointer) : pointer_(pointer) {
+        if (pointer_ != nullptr) pointer_->AddRef();
+    }
+    Held(const Held& other) : Held(other.pointer_) {}
+    Held& operator=(Held other) {
+        std::swap(pointer_, other.pointer_);
+        return *this;
+    }
+    ~Held() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    Interface* get() const { return pointer_; }
+    Interface* operator->() const { return pointer_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+template <class Object, class... Arguments>
+Held<Object> make(Arguments&&... arguments) {
+    Object* created = new Object(std::forward<Arguments>(arguments)...);
+    Held<Object> held(created);
+    created->Release();
+    return held;
+}
+
+class Response final : public Scripted<ICoreWebView2WebResourceResponse> {
+public:
+    Response(IStream* content, int status, std::wstring headers)
+        : content_(content), status_(status), headers_(std::move(headers)) {}
+    std::string describe() const {
+        STATSTG stat{};
+        const bool sized = content_ && SUCCEEDED(content_->Stat(&stat, STATFLAG_NONAME));
+        return std::to_string(status_) + " " + narrow(headers_) + " " +
+               (sized ? std::to_string(stat.cbSize.QuadPart) : std::string("?")) + " bytes";
+    }
+
+    HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Headers(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_StatusCode(int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_StatusCode(int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR) override { return E_NOTIMPL; }
+
+private:
+    Held<IStream> content_;
+    int status_;
+    std::wstring headers_;
+};
+
+class Request final : public Scripted<ICoreWebView2WebResourceRequest> {
+public:
+    explicit Request(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return copy_out(L"GET", method); }
+    HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Headers(IUnknown**) override { return E_NOTIMPL; }
+
+private:
+    std::wstring uri_;
+};
+
+class ResourceRequestedArgs final : public Scripted<ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    explicit ResourceRequestedArgs(std::wstring uri) : request_(make<Request>(std::move(uri))) {}
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+        request_->AddRef();
+        *request = request_.get();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+        // Only the environment makes responses, so each is one of ours.
+        response_ = Held<Response>(static_cast<Response*>(response));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResourceContext(WebResourceContext* context) override {
+        *context = WebResourceContext::all;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    std::string answer() const { return response_ ? "response " + response_->describe() : "no response"; }
+
+private:
+    Held<Request> request_;
+    Held<Response> response_;
+};
+
+class WebMessageArgs final : public Scripted<ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    WebMessageArgs(std::wstring source, std::wstring json) : source_(std::move(source)), json_(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        record("get_Source");
+        return copy_out(source_, source);
+    }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+        record("get_WebMessageAsJson");
+        return copy_out(json_, json);
+    }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
+        record("TryGetWebMessageAsString");
+        return copy_out(json_, text);
+    }
+
+private:
+    std::wstring source_;
+    std::wstring json_;
+};
+
+class NavigationStartingArgs final : public Scripted<ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        record("put_Cancel " + std::to_string(cancel));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_RequestHeaders(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64*) override { return E_NOTIMPL; }
+
+private:
+    std::wstring uri_;
+};
+
+class NavigationCompletedArgs final
+    : public Scripted<ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    NavigationCompletedArgs(bool succeeded, WebErrorStatus error, int http_status)
+        : succeeded_(succeeded), error_(error), http_status_(http_status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* succeeded) override {
+        *succeeded = succeeded_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* error) override {
+        *error = error_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+        *id = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override {
+        *status = http_status_;
+        return S_OK;
+    }
+
+private:
+    bool succeeded_;
+    WebErrorStatus error_;
+    int http_status_;
+};
+
+class NewWindowArgs final : public Scripted<ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    explicit NewWindowArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) override {
+        given_window_ = new_window != nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown**) override { return E_NOTIMPL; }
+    std::string answer() const {
+        return "handled=" + std::to_string(handled_ ? 1 : 0) + " new_window=" + std::to_string(given_window_ ? 1 : 0);
+    }
+
+private:
+    std::wstring uri_;
+    bool handled_ = false;
+    bool given_window_ = false;
+};
+
+class ProcessFailedArgs final : public Scripted<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(ProcessFailedKind kind) : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+
+private:
+    ProcessFailedKind kind_;
+};
+
+class Settings final : public Scripted<ICoreWebView2Settings2, ICoreWebView2Settings> {
+public:
+    bool web_messages() const { return web_messages_; }
+
+#define QV_RECORDED_SWITCH(name)                                 \
+    HRESULT STDMETHODCALLTYPE name(BOOL on) override {           \
+        record(#name " " + std::to_string(on != FALSE ? 1 : 0)); \
+        return S_OK;                                             \
+    }
+    QV_RECORDED_SWITCH(put_IsScriptEnabled)
+    QV_RECORDED_SWITCH(put_AreDefaultScriptDialogsEnabled)
+    QV_RECORDED_SWITCH(put_IsStatusBarEnabled)
+    QV_RECORDED_SWITCH(put_AreDevToolsEnabled)
+    QV_RECORDED_SWITCH(put_AreDefaultContextMenusEnabled)
+    QV_RECORDED_SWITCH(put_AreHostObjectsAllowed)
+    QV_RECORDED_SWITCH(put_IsZoomControlEnabled)
+    QV_RECORDED_SWITCH(put_IsBuiltInErrorPageEnabled)
+#undef QV_RECORDED_SWITCH
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL on) override {
+        web_messages_ = on != FALSE;
+        record("put_IsWebMessageEnabled " + std::to_string(web_messages_ ? 1 : 0));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR user_agent) override {
+        record("put_UserAgent " + narrow(user_agent));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsStatusBarEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR*) override { return E_NOTIMPL; }
+
+private:
+    bool web_messages_ = true;  // the runtime's default
+};
+
+// The one handler of each event the host listens to.
+template <class Handler>
+class Listener {
+public:
+    HRESULT add(Handler* handler, EventRegistrationToken* token, std::int64_t number) {
+        if (handler == nullptr || token == nullptr) return E_POINTER;
+        handler_ = Held<Handler>(handler);
+        token->value = number;
+        return S_OK;
+    }
+    HRESULT remove() {
+        handler_ = Held<Handler>();
+        return S_OK;
+    }
+    template <class Arguments>
+    void raise(ICoreWebView2* sender, Arguments* args) const {
+        if (handler_) handler_->Invoke(sender, args);
+    }
+    explicit operator bool() const { return static_cast<bool>(handler_); }
+
+private:
+    Held<Handler> handler_;
+};
+
+class WebView final : public Scripted<ICoreWebView2> {
+public:
+    WebView() : settings_(make<Settings>()) {}
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+        settings_->AddRef();
+        *settings = settings_.get();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_out(source_, uri); }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        record("Navigate " + narrow(uri));
+        Held<WebView> self(this);
+        Tasks::of_this_thread().post([self, uri = std::wstring(uri)] { self->navigate(uri, std::nullopt); });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return navigation_starting_.add(handler, token, 1);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override {
+        return navigation_starting_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return navigation_completed_.add(handler, token, 2);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override {
+        return navigation_completed_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) override {
+        return process_failed_.add(handler, token, 3);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return process_failed_.remove(); }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        record("PostWebMessageAsJson " + narrow(json));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return web_message_received_.add(handler, token, 4);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override {
+        return web_message_received_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+        return new_window_requested_.add(handler, token, 5);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override {
+        return new_window_requested_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        return web_resource_requested_.add(handler, token, 6);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken) override {
+        return web_resource_requested_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext) override {
+        record("AddWebResourceRequestedFilter " + narrow(uri));
+        filter_ = uri;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_SourceChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_HistoryChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CapturePreview(std::int32_t, IStream*, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(LPCWSTR, LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_DocumentTitleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveHostObjectFromScript(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContainsFullScreenElementChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR, WebResourceContext) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+
+    // A navigation as the runtime runs one: it starts, local content is
+    // requested from the host, and it ends, in success or with `error`.
+    void navigate(const std::wstring& uri, std::optional<WebErrorStatus> error) {
+        const auto starting = make<NavigationStartingArgs>(uri);
+        navigation_starting_.raise(this, starting.get());
+        if (!error && filtered(uri)) request(uri);
+        source_ = uri;
+        const auto completed =
+            make<NavigationCompletedArgs>(!error, error.value_or(WebErrorStatus::unknown), error ? 0 : 200);
+        navigation_completed_.raise(this, completed.get());
+        record(std::string(error ? "navigation failed " : "navigation succeeded ") + narrow(uri));
+    }
+    void request(const std::wstring& uri) {
+        const auto args = make<ResourceRequestedArgs>(uri);
+        web_resource_requested_.raise(this, args.get());
+        record(args->answer());
+    }
+    // A page that posts a message while they are off reaches nothing: the
+    // page has no window.chrome.webview.
+    void message(const std::wstring& source, const std::wstring& json) {
+        if (!settings_->web_messages()) {
+            record("not delivered: web messages are off");
+            return;
+        }
+        const auto args = make<WebMessageArgs>(source, json);
+        web_message_received_.raise(this, args.get());
+    }
+    void new_window(const std::wstring& uri) {
+        const auto args = make<NewWindowArgs>(uri);
+        new_window_requested_.raise(this, args.get());
+        record("NewWindowRequested " + args->answer());
+    }
+    void process_failed(ProcessFailedKind kind) {
+        const auto args = make<ProcessFailedArgs>(kind);
+        process_failed_.raise(this, args.get());
+    }
+
+private:
+    bool filtered(const std::wstring& uri) const {
+        return !filter_.empty() && filter_.back() == L'*' && uri.starts_with(filter_.substr(0, filter_.size() - 1));
+    }
+
+    Held<Settings> settings_;
+    std::wstring source_ = L"about:blank";
+    std::wstring filter_;
+    Listener<ICoreWebView2NavigationStartingEventHandler> navigation_starting_;
+    Listener<ICoreWebView2NavigationCompletedEventHandler> navigation_completed_;
+    Listener<ICoreWebView2ProcessFailedEventHandler> process_failed_;
+    Listener<ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
+    Listener<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
+    Listener<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
+};
+
+class Controller final : public Scripted<ICoreWebView2Controller4, ICoreWebView2Controller3, ICoreWebView2Controller2,
+                                         ICoreWebView2Controller> {
+public:
+    Controller(HWND parent, Held<WebView> webview) : parent_(parent), webview_(std::move(webview)) {}
+
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* visible) override {
+        *visible = visible_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+        visible_ = visible != FALSE;
+        record("put_IsVisible " + std::to_string(visible_ ? 1 : 0));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+        record("put_Bounds " + std::to_string(bounds.left) + " " + std::to_string(bounds.top) + " " +
+               std::to_string(bounds.right) + " " + std::to_string(bounds.bottom));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) override {
+        record("MoveFocus " + std::to_string(static_cast<int>(reason)));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
+        *parent = parent_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        record("NotifyParentWindowPositionChanged");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        record("Close");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) override {
+        webview_->AddRef();
+        *webview = webview_.get();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color color) override {
+        record("put_DefaultBackgroundColor " + std::to_string(color.a) + " " + std::to_string(color.r) + " " +
+               std::to_string(color.g) + " " + std::to_string(color.b));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override {
+        record("put_AllowExternalDrop " + std::to_string(allow != FALSE ? 1 : 0));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT, double) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_GotFocus(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_LostFocus(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ParentWindow(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(Color*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_RasterizationScale(double*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_RasterizationScale(double) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_BoundsMode(std::int32_t*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_BoundsMode(std::int32_t) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL*) override { return E_NOTIMPL; }
+
+private:
+    HWND parent_;
+    Held<WebView> webview_;
+    bool visible_ = true;
+};
+
+// The commands of the scenario, read as its file grows.
+class Script {
+public:
+    static Script& instance() {
+        static Script script;
+        return script;
+    }
+    void attach(Held<WebView> webview) {
+        webview_ = std::move(webview);
+        if (!environment("QV_SCRIPTED_WEBVIEW2_COMMANDS").empty()) {
+            SetTimer(Tasks::of_this_thread().window(), 1, 50, nullptr);
+        }
+    }
+    void read_commands() {
+        std::FILE* file = std::fopen(environment("QV_SCRIPTED_WEBVIEW2_COMMANDS").c_str(), "rb");
+        if (file == nullptr) return;
+        std::string text;
+        std::fseek(file, static_cast<long>(offset_), SEEK_SET);
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+        std::fclose(file);
+        for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+            offset_ += end + 1;
+            // What the command brought about lies between the two lines: it
+            // runs at once, with no other message of the thread in between.
+            record("command " + std::to_string(++commands_));
+            run(text.substr(0, end));
+            record("done " + std::to_string(commands_));
+        }
+    }
+
+private:
+    void run(const std::string& line) {
+        const std::size_t first = line.find(' ');
+        const std::string verb = line.substr(0, first);
+        const std::string rest = first == std::string::npos ? "" : line.substr(first + 1);
+        const std::size_t second = rest.find(' ');
+        const std::wstring argument = wide(rest.substr(0, second));
+        const std::string tail = second == std::string::npos ? "" : rest.substr(second + 1);
+        if (!webview_) {
+            record("no web view for: " + verb);
+        } else if (verb == "navigate") {
+            webview_->navigate(argument, std::nullopt);
+        } else if (verb == "fail") {
+            webview_->navigate(argument, static_cast<WebErrorStatus>(std::atoi(tail.c_str())));
+        } else if (verb == "message") {
+            webview_->message(argument, wide(tail));
+        } else if (verb == "new-window") {
+            webview_->new_window(argument);
+        } else if (verb == "process-failed") {
+            webview_->process_failed(static_cast<ProcessFailedKind>(std::atoi(rest.c_str())));
+        } else if (verb == "request") {
+            webview_->request(argument);
+        } else {
+            record("unknown command: " + verb);
+        }
+    }
+
+    Held<WebView> webview_;
+    std::size_t offset_ = 0;
+    unsigned commands_ = 0;
+};
+
+LRESULT CALLBACK Tasks::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_APP) {
+        Tasks& tasks = of_this_thread();
+        if (!tasks.queue_.empty()) {
+            const std::function<void()> task = std::move(tasks.queue_.front());
+            tasks.queue_.pop_front();
+            task();
+        }
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        Script::instance().read_commands();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+class Environment final : public Scripted<ICoreWebView2Environment> {
+public:
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+        record("CreateCoreWebView2Controller");
+        Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> waiting(handler);
+        Tasks::of_this_thread().post([parent, waiting] {
+            auto webview = make<WebView>();
+            Script::instance().attach(webview);
+            const auto controller = make<Controller>(parent, webview);
+            waiting->Invoke(S_OK, controller.get());
+        });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR, LPCWSTR headers,
+                                                        ICoreWebView2WebResourceResponse** response) override {
+        *response = new Response(content, status, headers != nullptr ? headers : L"");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
+};
+
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder, IUnknown*,
+                                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    const std::string missing = environment("QV_SCRIPTED_WEBVIEW2_MISSING");
+    record("CreateCoreWebView2EnvironmentWithOptions " + narrow(user_data_folder != nullptr ? user_data_folder : L""));
+    constexpr HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    if (missing == "at-call") return not_found;
+    Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> waiting(handler);
+    Tasks::of_this_thread().post([waiting, missing] {
+        if (missing == "at-completion") {
+            waiting->Invoke(not_found, nullptr);
+            return;
+        }
+        const auto environment = make<Environment>();
+        waiting->Invoke(S_OK, environment.get());
+    });
+    return S_OK;
+}
