@@ -10,11 +10,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build="$root/build/release"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test bench
 
 # The program as it ships (the release preset), plus the benchmark's own
 # targets. Two jobs at most: the machine may be shared.
-cmake --preset release >/dev/null
+cmake --preset release -DQV_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release -j2 --target quorvane-overlay quorvane-overlay-bench qv-bench-probe
 
 exec /usr/bin/python3 "$here/bench.py" --build "$build" --out "$here/results" "$@"

@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need. Safe to run
-# again: it installs only what is missing. Runs apt-get as root, through
-# sudo otherwise.
+# Installs the Debian packages a task needs, by group:
+#
+#   install-deps.sh [GROUP...]    run, test, bench, windows; all four unless named
+#
+#   run      building the Linux program and running it
+#   test     the Linux tests: X servers, window managers, the session bus, the fuzzers
+#   bench    the benchmark and the programs it measures beside the overlay (its short
+#            form runs with the tests)
+#   windows  the Windows cross-build and its tests under Wine, and the Brotli decoder
+#            built for it
+#
+# Safe to run again: it installs only what is missing. Runs apt-get as root,
+# through sudo otherwise.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev libboost-json1.81-dev
-  # the Linux backend
-  libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev
-  # tests
-  libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick python3-gi
-  gir1.2-glib-2.0 openssl appstream desktop-file-utils
-  # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
-  kwin-x11 mutter sway xwayland grim x11-xserver-utils wmctrl
-  # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
-  gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
-  # the benchmark's probe, and the two programs and the chart bench.smoke runs beside the overlay
-  libxtst-dev chromium gnuplot-nox
-  # the Windows cross-build, and its tests under Wine
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64
-  python3-pefile
-)
+run=(cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev libboost-json1.81-dev
+     libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev)
+test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick
+      python3-gi gir1.2-glib-2.0 openssl appstream desktop-file-utils
+      # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
+      kwin-x11 mutter sway xwayland grim x11-xserver-utils wmctrl
+      # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
+      gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev)
+bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64
+         python3 python3-pefile)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(run test bench windows)
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${run[@]}" "${test[@]}") ;;
+    bench) packages+=("${run[@]}" "${bench[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "install-deps.sh: no group $group (run, test, bench, windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -36,4 +52,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Debian has no Brotli decoder for Windows: built from its source package.
-"$(dirname "$0")/build-brotli-windows.sh" "$(dirname "$0")/../build/deps/mingw"
+for group in "${groups[@]}"; do
+  if [ "$group" = windows ]; then
+    "$(dirname "$0")/build-brotli-windows.sh" "$(dirname "$0")/../build/deps/mingw"
+  fi
+done

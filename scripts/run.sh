@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the overlay and starts it on the current X display.
+# Builds the overlay as it ships (the release preset) and starts it on the
+# current X display, installing only what building and running it need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target quorvane-overlay
-exec build/default/src/platform/gtk/quorvane-overlay
+scripts/install-deps.sh run
+cmake --workflow --preset release >/dev/null
+exec build/release/src/platform/gtk/quorvane-overlay
