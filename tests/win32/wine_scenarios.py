@@ -13,6 +13,7 @@ beside a copy of the program) and QV_OPERATIONS_EXE (prints the bridge's
 operations). Every process a scenario starts is ended by its PID.
 """
 import json
+import re
 import shutil
 import os
 import subprocess
@@ -396,6 +397,36 @@ def scenario_hostile_remote():
         ran = overlay.run("message %s %s" % (REMOTE, message))
         check(ran == ["get_Source"], "read or answered: " + message[:60] + " " + str(ran))
     check(not any(line.startswith("PostWebMessageAsJson") for line in overlay.log()), "a remote call was answered")
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+
+
+def answered_everywhere():
+    """The granted operations every backend answers, as the core's and the Linux backend's tests hold them."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "answered_operations.hpp")) as f:
+        return set(re.findall(r'"([a-z_]+\.[a-z_]+)"', f.read()))
+
+
+def scenario_answered_operations():
+    # Every operation the bridge knows, from the local start page: the ones
+    # this backend answers are the ones the Linux backend answers.
+    overlay = started_scripted_overlay()
+    overlay.run("navigate " + START_PAGE)
+    operations = subprocess.run([WINE, os.environ["QV_OPERATIONS_EXE"]], capture_output=True, text=True,
+                                check=True).stdout.split()
+    answered = set()
+    for operation in operations:
+        call = {"operation": operation, "args": {"event": "x", "id": 1, "x": 0, "y": 0, "target": "main"}}
+        ran = overlay.run("message %s %s" % (START_PAGE, json.dumps(call)))
+        posted = [json.loads(line[len("PostWebMessageAsJson "):]) for line in ran
+                  if line.startswith("PostWebMessageAsJson ")]
+        replies = [message for message in posted if message.get("qv") == "reply"]
+        check(len(replies) == 1, "%s: %s" % (operation, ran))
+        error = replies[0].get("error", "")
+        if not error.startswith(("refused:", "unsupported on this platform")):
+            answered.add(operation)
+    check(answered == answered_everywhere(), "answered here and not everywhere: %s; everywhere and not here: %s"
+          % (sorted(answered - answered_everywhere()), sorted(answered_everywhere() - answered)))
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
