@@ -182,8 +182,15 @@ std::string OverlayWindow::answer_web_message(std::wstring_view source, std::str
 
 Status OverlayWindow::set_cursor_pass_through(bool on) {
     if (window_ == nullptr) return failure("the window is gone");
-    // A layered, transparent window is skipped by hit-testing, children and
-    // all: every click goes to the window beneath.
+    // A window that is both layered and transparent is skipped by
+    // hit-testing with its children, the web view's own windows included;
+    // transparent alone, those children still take the clicks. The window
+    // is never given layered attributes (SetLayeredWindowAttributes): that
+    // call moves it onto a redirection surface of its own, and a WebView2
+    // window with a transparent page then shows as an opaque white sheet.
+    // Electron's and winit's click-through over Chromium and WebView2 set
+    // the same two styles without it, and take both off again, so that the
+    // window is hit-tested and composed as before when the mouse comes back.
     constexpr LONG_PTR pass_through = WS_EX_TRANSPARENT | WS_EX_LAYERED;
     const LONG_PTR ex_style = GetWindowLongPtrW(window_, GWL_EXSTYLE);
     SetLastError(0);
@@ -191,9 +198,10 @@ Status OverlayWindow::set_cursor_pass_through(bool on) {
         GetLastError() != 0) {
         return failure("SetWindowLongPtrW: " + last_error_text());
     }
-    // A layered window shows nothing until it has its attributes.
-    if (on) return window_call(SetLayeredWindowAttributes(window_, 0, 255, LWA_ALPHA), "SetLayeredWindowAttributes");
-    return {};
+    // Styles are cached until the frame is recomputed.
+    return window_call(SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
+                       "SetWindowPos");
 }
 
 Status OverlayWindow::set_always_on_top(bool on) {
