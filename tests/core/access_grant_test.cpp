@@ -84,7 +84,7 @@ TEST(AccessGrant, NamedCasesOfThePageBridge) {
     EXPECT_EQ(grant.check("window.set_ignore_cursor_events", "main", "main", OriginKind::local), Access::refused);
     EXPECT_EQ(grant.check("app.version", "mainx", "mainx", OriginKind::local), Access::refused);
     for (const char* unknown :
-         {"", "window", "window.", "window.inner_size ", "Window.inner_size", "plugin:window|inner_size"}) {
+         {"", "window", "window.", "window.inner_size ", "Window.inner_size", "window:inner_size"}) {
         EXPECT_EQ(grant.check(unknown, "main", "main", OriginKind::local), Access::refused) << unknown;
     }
     for (const char* hotkey : {"hotkey.register", "hotkey.register_all", "hotkey.unregister", "hotkey.unregister_all",
