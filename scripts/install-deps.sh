@@ -7,7 +7,7 @@
 #   test     the Linux tests: X servers, window managers, the session bus, the fuzzers
 #   bench    the benchmark and the programs it measures beside the overlay (its short
 #            form runs with the tests)
-#   windows  the Windows cross-build and its tests under Wine, and the Brotli decoder
+#   windows  the Windows cross-build, its installer and its tests under Wine, and the Brotli decoder
 #            built for it
 #
 # Safe to run again: it installs only what is missing. Runs apt-get as root,
@@ -23,7 +23,7 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
       gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev)
 bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
-windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64 nsis
          python3 python3-pefile)
 
 groups=("$@")

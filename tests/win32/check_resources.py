@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads the icon, version and manifest resources back from the built program.
 
-    check_resources.py quorvane-overlay.exe
+    check_resources.py quorvane-overlay.exe VERSION
+
+VERSION is the project's, major.minor.patch.
 """
 import struct
 import sys
@@ -51,17 +53,20 @@ def check_icons(pe):
     check(sizes == [(16, 16), (24, 24), (32, 32), (48, 48), (64, 64), (0, 0)], "icon sizes: %s" % sizes)
 
 
-def check_version(pe):
+def check_version(pe, version):
+    major, minor, patch = (int(part) for part in version.split("."))
     fixed = pe.VS_FIXEDFILEINFO[0]
-    check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00010002, 0x00010000), "file version")
-    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00010002, 0x00010000), "product version")
+    packed = (major << 16 | minor, patch << 16)
+    check((fixed.FileVersionMS, fixed.FileVersionLS) == packed, "file version")
+    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == packed, "product version")
     check(fixed.FileFlags == 0, "file flags")
     check(fixed.FileOS == 0x00040004, "operating system %#x" % fixed.FileOS)
     check(fixed.FileType == 1, "file type")
     tables = [table for info in pe.FileInfo[0] if info.Key == b"StringFileInfo" for table in info.StringTable]
     check([table.LangID for table in tables] == [b"000004b0"], "string tables: %s" % [t.LangID for t in tables])
-    expected = {b"CompanyName": b"quorvane", b"FileDescription": b"Quorvane Overlay", b"FileVersion": b"1.2.1",
-                b"ProductName": b"Quorvane Overlay", b"ProductVersion": b"1.2.1"}
+    text = version.encode("ascii")
+    expected = {b"CompanyName": b"quorvane", b"FileDescription": b"Quorvane Overlay", b"FileVersion": text,
+                b"ProductName": b"Quorvane Overlay", b"ProductVersion": text}
     if tables:
         check(dict(tables[0].entries) == expected, "strings: %s" % tables[0].entries)
     translations = [var.entry for info in pe.FileInfo[0] if info.Key == b"VarFileInfo" for var in info.Var]
@@ -91,7 +96,7 @@ def main():
     pe = pefile.PE(sys.argv[1])
     check(pe.OPTIONAL_HEADER.Subsystem == 2, "not a windowed (GUI-subsystem) program")
     check_icons(pe)
-    check_version(pe)
+    check_version(pe, sys.argv[2])
     check_manifest(pe)
     for failure in failures:
         print("FAILED: " + failure, file=sys.stderr)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the portable zip from a Windows build and checks what it holds.
 
-    check_zip.py BUILD_DIR
+    check_zip.py BUILD_DIR VERSION
 """
 import os
 import subprocess
@@ -11,11 +11,11 @@ import zipfile
 
 
 def main():
-    build = sys.argv[1]
+    build, version = sys.argv[1:3]
     with tempfile.TemporaryDirectory() as out:
-        subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out], check=True,
-                       stdout=subprocess.DEVNULL)
-        archive = os.path.join(out, "quorvane-overlay-1.2.1-windows-x64.zip")
+        subprocess.run(["cpack", "-G", "ZIP", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out],
+                       check=True, stdout=subprocess.DEVNULL)
+        archive = os.path.join(out, "quorvane-overlay-%s-windows-x64.zip" % version)
         with zipfile.ZipFile(archive) as packed:
             names = packed.namelist()
             if names != ["quorvane-overlay.exe"]:

@@ -160,18 +160,22 @@ def runtime_missing_cases():
     }
 
 
+def check_runtime_missing_path(overlay):
+    """The "Error" dialog, dismissed; then the report and 101."""
+    dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Error$"], capture_output=True,
+                                               text=True).stdout.split(), "the task dialog \"Error\"")
+    subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False)
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False)
+    keys("Return")
+    code = overlay.exit_code()
+    check(code == 101, "exit code %d" % code)
+    check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime is not installed\n",
+          "stderr: " + overlay.stderr())
+
+
 def scenario_runtime_missing(case="none"):
     try:
-        overlay = runtime_missing_cases()[case]()
-        dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Error$"], capture_output=True,
-                                                   text=True).stdout.split(), "the task dialog \"Error\"")
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False)
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False)
-        keys("Return")
-        code = overlay.exit_code()
-        check(code == 101, "exit code %d" % code)
-        check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime is not installed\n",
-              "stderr: " + overlay.stderr())
+        check_runtime_missing_path(runtime_missing_cases()[case]())
     finally:
         if case == "stale_registry":
             subprocess.run([WINE, "reg", "delete", RUNTIME_KEY, "/f"], capture_output=True)
@@ -429,6 +433,83 @@ def scenario_answered_operations():
           % (sorted(answered - answered_everywhere()), sorted(answered_everywhere() - answered)))
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
+
+
+UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.quorvane.overlay"
+
+
+def unix_path(windows_path):
+    return subprocess.run([WINE, "winepath.exe", "-u", windows_path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def known_folder(variable):
+    """%LOCALAPPDATA% and the like, as Windows names it."""
+    return subprocess.run([WINE, "cmd.exe", "/c", "echo", "%" + variable + "%"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def registry_values(key):
+    """{name: data} of a key, or None where there is no such key."""
+    out = subprocess.run([WINE, "reg.exe", "query", key], capture_output=True, text=True)
+    if out.returncode != 0:
+        return None
+    found = {}
+    for line in out.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            found[parts[0]] = parts[2] if len(parts) == 3 else ""
+    return found
+
+
+def built_installer():
+    out = os.path.join(WORK, "installer")
+    subprocess.run(["cpack", "-G", "NSIS", "--config", os.environ["QV_CPACK_CONFIG"], "-B", out], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(out, "quorvane-overlay-%s-windows-x64-setup.exe" % os.environ["QV_VERSION"])
+
+
+def scenario_installer():
+    """An older version in a folder of the player's choosing, upgraded in place by a silent install without
+    administrator rights; the shortcut, the uninstall entry, the installed program's start without a runtime;
+    then the uninstall, after which nothing is left."""
+    version = os.environ["QV_VERSION"]
+    installer = built_installer()
+    older_folder = known_folder("LOCALAPPDATA") + "\\Games\\QV"
+    older = unix_path(older_folder)
+    os.makedirs(older, exist_ok=True)
+    with open(os.path.join(older, "quorvane-overlay.exe"), "wb") as f:
+        f.write(b"the older version")
+    for name, data in (("DisplayVersion", "1.0.0"), ("InstallLocation", older_folder)):
+        subprocess.run([WINE, "reg.exe", "add", UNINSTALL_KEY, "/v", name, "/d", data, "/f"], check=True,
+                       capture_output=True)
+    default_folder = unix_path(known_folder("LOCALAPPDATA") + "\\Programs\\Quorvane Overlay")
+    shortcut = unix_path(known_folder("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs\\Quorvane Overlay.lnk")
+
+    code = subprocess.run([WINE, installer, "/S"], timeout=120).returncode
+    check(code == 0, "the installer ended with %d" % code)
+    program = os.path.join(older, "quorvane-overlay.exe")
+    with open(program, "rb") as f:
+        check(f.read(2) == b"MZ", "the older program was not replaced")
+    check(sorted(os.listdir(older)) == ["quorvane-overlay.exe", "uninstall.exe"], "installed: %s" % os.listdir(older))
+    check(not os.path.exists(default_folder), "a second copy went to " + default_folder)
+    with open(shortcut, "rb") as f:
+        link = f.read()
+    check("quorvane-overlay.exe".encode("utf-16-le") in link or b"quorvane-overlay.exe" in link,
+          "the shortcut does not start the program")
+    entry = registry_values(UNINSTALL_KEY) or {}
+    expected = {"DisplayName": "Quorvane Overlay", "DisplayVersion": version, "Publisher": "quorvane",
+                "InstallLocation": older_folder, "DisplayIcon": older_folder + "\\quorvane-overlay.exe",
+                "UninstallString": '"%s\\uninstall.exe"' % older_folder}
+    check({name: entry.get(name) for name in expected} == expected, "uninstall entry: %s" % entry)
+
+    check_runtime_missing_path(Overlay(program))
+
+    subprocess.run([WINE, os.path.join(older, "uninstall.exe"), "/S"], timeout=60)
+    # The uninstaller runs on from a copy of itself, so that it can remove its own file.
+    wait_until(lambda: not os.path.exists(older), "the install folder to go", timeout=60)
+    check(not os.path.exists(shortcut), "the shortcut is left")
+    check(registry_values(UNINSTALL_KEY) is None, "the uninstall entry is left")
 
 
 def main():
