@@ -21,7 +21,9 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
       kwin-x11 mutter sway xwayland grim x11-xserver-utils wmctrl
       # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
-      gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev)
+      gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
+      # the Debian package's dependencies and checks, and a fresh Debian root to install it on
+      dpkg-dev lintian debootstrap)
 bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64 nsis
          python3 python3-pefile)

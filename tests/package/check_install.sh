@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the desktop
 # integration, then packs the .deb and checks what it declares.
-#   check_install.sh BUILD_DIR
+#   check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
+version=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -22,7 +23,10 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/app.quorvane
 (cd "$root" && cpack --config "$build/CPackConfig.cmake" -B "$root/deb" >/dev/null)
 deb=$(ls "$root"/deb/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = quorvane-overlay ] || { echo "package name" >&2; exit 1; }
-[ "$(dpkg-deb -f "$deb" Version)" = 1.2.1 ] || { echo "package version" >&2; exit 1; }
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || { echo "package version" >&2; exit 1; }
 dpkg-deb -f "$deb" Depends | grep 'libwebkit2gtk-4.1-0' >/dev/null || { echo "no dependency on WebKitGTK" >&2; exit 1; }
 dpkg-deb -c "$deb" | grep './usr/bin/quorvane-overlay' >/dev/null || { echo "no binary in the package" >&2; exit 1; }
+# Debian's own checks of a package: no error. (Warnings, such as the missing
+# manual page, are shown and let through.)
+lintian --fail-on error "$deb"
 echo "install and package checked"
