@@ -16,7 +16,8 @@ namespace {
 // The product's own encoder: what it writes of a decoded call must decode
 // to the same call.
 std::string canonical(const qv::BridgeCall& call) {
-    return qv::json_text(qv::JsonValue{qv::JsonObject{{"args", call.args}, {"operation", qv::JsonValue{call.operation}}}});
+    return qv::json_text(
+        qv::JsonValue{qv::JsonObject{{"args", call.args}, {"operation", qv::JsonValue{call.operation}}}});
 }
 
 void require(bool condition) {

@@ -35,7 +35,8 @@ std::string calling_page(const std::vector<std::string>& operations) {
     for (const std::string& operation : operations) list += "\"" + operation + "\",";
     list += "]";
     return R"(<!doctype html><title>waiting</title><script>
-const operations = )" + list + R"(;
+const operations = )" +
+           list + R"(;
 const answers = {};
 window.addEventListener('message', (event) => {
   const reply = event.data;

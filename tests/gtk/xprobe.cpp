@@ -219,10 +219,10 @@ int backdrop(Display* display, const char* colour) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = pixel;
     attributes.override_redirect = True;  // beneath everything, untouched by the window manager
-    ::Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
-                                    static_cast<unsigned>(DisplayWidth(display, screen)),
-                                    static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    ::Window window =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
+                      static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XMapWindow(display, window);
     XLowerWindow(display, window);
     XSync(display, False);
@@ -268,9 +268,8 @@ int panel(Display* display, int height, const char* colour) {
 
 int game(Display* display, const char* colour) {
     const int screen = DefaultScreen(display);
-    const ::Window window =
-        plain_window(display, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)) / 2,
-                     static_cast<unsigned>(DisplayHeight(display, screen)) / 2, colour);
+    const ::Window window = plain_window(display, 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)) / 2,
+                                         static_cast<unsigned>(DisplayHeight(display, screen)) / 2, colour);
     set_title(display, window, "game");
     set_atoms(display, window, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
     XWMHints hints{};

@@ -10,8 +10,8 @@ std::optional<RgbaImage> load_embedded_window_icon() {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr) return std::nullopt;
     const auto& png = generated::window_icon_png;
-    const bool decoded = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
-                         gdk_pixbuf_loader_close(loader, nullptr);
+    const bool decoded =
+        gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     std::optional<RgbaImage> image;
     if (pixbuf != nullptr && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
@@ -26,8 +26,8 @@ std::optional<RgbaImage> load_embedded_window_icon() {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const guint8* pixel = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
-                image->pixels.insert(image->pixels.end(), {pixel[0], pixel[1], pixel[2],
-                                                           channels == 4 ? pixel[3] : guint8{255}});
+                image->pixels.insert(image->pixels.end(),
+                                     {pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : guint8{255}});
             }
         }
     }

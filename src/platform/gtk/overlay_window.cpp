@@ -68,8 +68,8 @@ void take_focus_on_press(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, 
 }
 
 void answer_local_request(WebKitURISchemeRequest* request, gpointer assets) {
-    const LocalResponse answer = qv::answer_local_request(*static_cast<const AssetTable*>(assets),
-                                                          webkit_uri_scheme_request_get_path(request));
+    const LocalResponse answer =
+        qv::answer_local_request(*static_cast<const AssetTable*>(assets), webkit_uri_scheme_request_get_path(request));
     GBytes* body = g_bytes_new(answer.body.data(), answer.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
@@ -114,8 +114,7 @@ OverlayWindow::OverlayWindow(std::string label, const AppContext& context,
                              std::function<void(OverlayWindow*)> on_destroyed)
     : label_(std::move(label)), context_(context), on_destroyed_(std::move(on_destroyed)) {}
 
-Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSettings& settings,
-                                                             const AppContext& context,
+Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSettings& settings, const AppContext& context,
                                                              WebKitWebContext* web_context,
                                                              std::function<void(OverlayWindow*)> on_destroyed) {
     std::unique_ptr<OverlayWindow> self(new OverlayWindow(settings.label, context, std::move(on_destroyed)));
@@ -174,8 +173,8 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
         gtk_window_set_geometry_hints(top, nullptr, &hints, static_cast<GdkWindowHints>(mask));
     }
     if (settings.theme) {
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                     *settings.theme == Theme::dark, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *settings.theme == Theme::dark,
+                     nullptr);
     }
     if (context.default_window_icon) {
         GdkPixbuf* icon = pixbuf_from(*context.default_window_icon);
@@ -290,9 +289,7 @@ Status OverlayWindow::set_position(PhysicalPosition position) {
 
 Status OverlayWindow::set_size(PhysicalSize size) {
     if (window_ == nullptr) return failure("the window is gone");
-    const auto logical = [this](std::uint32_t physical) {
-        return std::max(1, static_cast<int>(physical) / scale_);
-    };
+    const auto logical = [this](std::uint32_t physical) { return std::max(1, static_cast<int>(physical) / scale_); };
     gtk_window_resize(gtk_window(), logical(size.width), logical(size.height));
     return {};
 }
