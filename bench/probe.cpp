@@ -25,7 +25,8 @@
 #include <X11/keysym.h>
 #include <gio/gio.h>
 #include <poll.h>
-#include <time.h>
+
+#include <ctime>
 
 #include <cstdint>
 #include <cstdlib>

@@ -23,7 +23,9 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
       gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
       # the Debian package's dependencies and checks, and a fresh Debian root to install it on
-      dpkg-dev lintian debootstrap)
+      dpkg-dev lintian debootstrap
+      # the linters of the project's own sources
+      clang-format clang-tidy-16)
 bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64 nsis
          python3 python3-pefile)

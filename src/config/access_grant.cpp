@@ -241,7 +241,7 @@ AccessGrant compiled_access_grant() {
             grants.emplace(operation, GrantRecord{{overlay_window_label}, {}, OriginKind::local});
         }
     }
-    return AccessGrant(std::move(grants), {});
+    return {std::move(grants), {}};
 }
 
 }  // namespace qv

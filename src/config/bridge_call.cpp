@@ -2,6 +2,7 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 
 // A page's call is a short command; anything near these limits is not one,
 // and the limits keep a hostile page from driving the decoder's memory.
-constexpr std::size_t max_text_size = 64 * 1024;
+constexpr std::size_t max_text_size = std::size_t{64} * 1024;
 constexpr std::size_t max_depth = 32;
 
 // Boost.JSON parses strict JSON and validates UTF-8 and surrogates; the
@@ -191,9 +192,9 @@ std::string json_string(std::string_view text) {
                 break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
+                    std::array<char, 8> escaped{};
+                    std::snprintf(escaped.data(), escaped.size(), "\\u%04x", c);
+                    out += escaped.data();
                 } else {
                     out += c;
                 }
@@ -208,8 +209,9 @@ std::string json_text(const JsonValue& value) {
         std::string operator()(bool flag) const { return flag ? "true" : "false"; }
         // Decoded and answered numbers are finite.
         std::string operator()(double number) const {
-            char text[32];
-            return std::string(text, std::to_chars(text, text + sizeof text, number).ptr);
+            std::array<char, 32> text{};
+            const char* end = std::to_chars(text.data(), text.data() + text.size(), number).ptr;
+            return {text.data(), static_cast<std::size_t>(end - text.data())};
         }
         std::string operator()(const std::string& text) const { return json_string(text); }
         std::string operator()(const JsonArray& elements) const {

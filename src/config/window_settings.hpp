@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "config/texts.hpp"
 #include "shell/types.hpp"
 
 namespace qv {
 
-inline constexpr std::string_view overlay_window_label = "main";
-
-enum class Theme : std::uint8_t { light, dark };
 enum class LocalAddressForm : std::uint8_t { plain, https };
 
 struct Rgba {

@@ -1,7 +1,7 @@
 #include "input/shortcuts.hpp"
 
-#include "main/exit.hpp"
 #include "mode/interaction_mode.hpp"
+#include "shell/exit_request.hpp"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "main/exit.hpp"
 #include "mode/interaction_mode.hpp"
+#include "shell/exit_request.hpp"
 
 namespace qv {
 

@@ -2,16 +2,10 @@
 // and its right-click menu toggles or quits.
 #pragma once
 
-#include <string_view>
-
+#include "config/texts.hpp"
 #include "shell/shell.hpp"
 
 namespace qv {
-
-inline constexpr std::string_view toggle_item_id = "toggle";
-inline constexpr std::string_view quit_item_id = "quit";
-inline constexpr std::string_view toggle_item_text = "Toggle mouse control (`)";
-inline constexpr std::string_view quit_item_text = "Quit overlay";
 
 // Fails when a menu item or the menu cannot be made; a tray icon that
 // cannot be built is dropped.

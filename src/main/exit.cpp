@@ -2,12 +2,6 @@
 
 namespace qv {
 
-void request_exit(App& app, std::int32_t exit_code) {
-    if (app.post_exit_request(exit_code)) return;
-    app.clean_up();
-    app.end_process(exit_code);
-}
-
 std::string fatal_report(FatalFailure failure, std::string_view cause) {
     std::string report;
     switch (failure) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "config/app_context.hpp"
 #include "input/tray.hpp"
 #include "main/exit.hpp"
 #include "mode/placement.hpp"
@@ -27,7 +28,7 @@ std::int32_t run_overlay(Shell& shell) {
     };
 
     // The main thread waits; the context passes to it when the thread ends.
-    std::optional<Result<AppContext>> built;
+    Result<AppContext> built = failure("the context was not built");
     const Status thread = shell.run_on_thread({context_thread_name, context_thread_stack}, [&] {
         // A fault on the thread becomes the context's failure: nothing may
         // unwind out of a thread's entry point, where it would end the process
@@ -41,9 +42,8 @@ std::int32_t run_overlay(Shell& shell) {
             });
     });
     if (!thread) return fatal(FatalFailure::context_thread, thread.error().description);
-    // The body has run once the thread has started and ended.
-    if (!built.value()) return fatal(FatalFailure::context, built->error().description);
-    const AppContext& context = **built;
+    if (!built) return fatal(FatalFailure::context, built.error().description);
+    const AppContext& context = *built;
 
     if (auto app = shell.build(context, std::move(on_shortcut)); !app) {
         return fatal(FatalFailure::shell_build, app.error().description);

@@ -13,11 +13,11 @@ Status place_overlay_window(App& app) {
     MonitorQuery monitor = window->current_monitor();
     if (!monitor) monitor = window->primary_monitor();
 
-    if (monitor && monitor->has_value()) {
+    if (const std::optional<Monitor> found = monitor.value_or(std::nullopt)) {
         // Physical pixels as reported, the taskbar area included. The
         // position goes first so the size lands on the right monitor.
-        (void)window->set_position((*monitor)->position);  // dropped: the window stays usable
-        (void)window->set_size((*monitor)->size);          // dropped, likewise
+        (void)window->set_position(found->position);  // dropped: the window stays usable
+        (void)window->set_size(found->size);          // dropped, likewise
     }
     return window->set_cursor_pass_through(true);
 }

@@ -71,7 +71,8 @@ JsonValue monitor_json(const Monitor& monitor) {
 
 Result<std::string> text_of(const MonitorQuery& query) {
     if (!query) return std::unexpected(query.error());
-    return *query ? json_text(monitor_json(**query)) : std::string("null");
+    const std::optional<Monitor>& found = *query;
+    return found ? json_text(monitor_json(*found)) : std::string("null");
 }
 
 std::string flag_text(bool on) { return on ? "true" : "false"; }
@@ -175,7 +176,7 @@ Result<std::string> PageBridge::window_operation(std::string_view operation, con
     if (operation == "window.monitor_from_point") {
         const auto x = integer_argument<std::int32_t>(args, "x");
         const auto y = integer_argument<std::int32_t>(args, "y");
-        if (!x || !y) return failure("monitor_from_point needs whole numbers \"x\" and \"y\"");
+        if (!x || !y) return failure(R"(monitor_from_point needs whole numbers "x" and "y")");
         return text_of(window_.monitor_at({*x, *y}));
     }
     if (operation == "window.cursor_position") {

@@ -13,11 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "config/app_context.hpp"
+#include "config/identity.hpp"
 #include "shell/result.hpp"
 #include "shell/types.hpp"
 
 namespace qv {
+
+// The compiled configuration the shell is built from and creates windows by;
+// only referred to here.
+struct AppContext;
+struct WindowSettings;
 
 class App;
 

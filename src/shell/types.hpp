@@ -50,6 +50,8 @@ struct Monitor {
 // ---- Images ----
 
 // 8-bit red, green, blue and alpha per pixel, rows from top to bottom.
+enum class Theme : std::uint8_t { light, dark };
+
 struct RgbaImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -24,7 +26,7 @@ TEST(AccessGrant, CatalogueCountsFamilyByFamily) {
         EXPECT_EQ(family.default_set.size() + family.others.size(), expected.at(family.name).known) << family.name;
         EXPECT_EQ(family.default_set.size(), expected.at(family.name).granted) << family.name;
         for (auto set : {family.default_set, family.others}) {
-            for (std::string_view operation : set) {
+            for (const std::string_view operation : set) {
                 EXPECT_TRUE(operation.starts_with(std::string(family.name) + ".")) << operation;
                 EXPECT_TRUE(names.insert(operation).second) << operation << " is named twice";
             }
@@ -51,7 +53,7 @@ TEST(AccessGrant, TheWholeMatrix) {
         OriginKind origin;
         bool may_call_granted;
     };
-    const Caller callers[] = {
+    const std::vector<Caller> callers = {
         {"remote page in main", "main", OriginKind::remote, false},
         {"local page in main", "main", OriginKind::local, true},
         {"local page in mainx", "mainx", OriginKind::local, false},
@@ -63,12 +65,12 @@ TEST(AccessGrant, TheWholeMatrix) {
     for (const Caller& caller : callers) {
         std::size_t allowed = 0;
         for (const OperationFamily& family : operation_catalogue()) {
-            for (std::string_view operation : family.default_set) {
+            for (const std::string_view operation : family.default_set) {
                 const bool ok = grant.check(operation, caller.window, caller.window, caller.origin) == Access::allowed;
                 EXPECT_EQ(ok, caller.may_call_granted) << caller.name << ": " << operation;
                 allowed += ok ? 1 : 0;
             }
-            for (std::string_view operation : family.others) {
+            for (const std::string_view operation : family.others) {
                 EXPECT_EQ(grant.check(operation, caller.window, caller.window, caller.origin), Access::refused)
                     << caller.name << ": " << operation;
             }
@@ -94,7 +96,7 @@ TEST(AccessGrant, NamedCasesOfThePageBridge) {
 }
 
 TEST(AccessGrant, RefusedListOverridesAGrant) {
-    std::map<std::string_view, GrantRecord, std::less<>> grants{
+    const std::map<std::string_view, GrantRecord, std::less<>> grants{
         {"app.name", GrantRecord{{"main"}, {}, OriginKind::local}}};
     const AccessGrant grant(grants, {"app.name"});
     EXPECT_EQ(grant.check("app.name", "main", "main", OriginKind::local), Access::refused);

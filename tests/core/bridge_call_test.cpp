@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -18,6 +19,7 @@ struct Accepted {
     std::string args;  // canonical
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Accepted& accepted, std::ostream* out) { *out << accepted.name; }
 
 class DecodesACall : public ::testing::TestWithParam<Accepted> {};
@@ -60,6 +62,7 @@ struct Refused {
     const char* because;  // a part of the description
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for
 void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 
 class RefusesACall : public ::testing::TestWithParam<Refused> {};
@@ -189,7 +192,7 @@ TEST(BridgeCall, IsScreenedAgainstTheGrantAfterDecoding) {
         OriginKind origin;
         std::string_view refusal;  // empty when the call goes through
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {R"({"operation":"app.version"})", "main", OriginKind::local, ""},
         {R"({"operation":"app.version"})", "main", OriginKind::remote,
          "refused: app.version is not granted to this page"},

@@ -6,6 +6,7 @@
 
 #include "input/shortcuts.hpp"
 #include "main/exit.hpp"
+#include "shell/exit_request.hpp"
 #include "support.hpp"
 
 namespace qv {

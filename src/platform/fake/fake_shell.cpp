@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "config/app_context.hpp"
 #include "platform/fake/monitor_choice.hpp"
 #include "platform/thread.hpp"
 #include "shell/fault.hpp"
@@ -170,7 +171,7 @@ void FakeShell::deliver_shortcut(const ShortcutRecord& record, KeyState state) {
         [&] {
             on_shortcut_(*this, registered, ShortcutEvent{registered.id, state});
         },
-        [&](std::string report) {
+        [&](const std::string& report) {
             error_stream += report;
             faulted = true;
         });
@@ -182,7 +183,7 @@ void FakeShell::tray(TrayEvent event) {
         if (!tray_) return;
         call_handler(
             "the tray-event handler", [&] { tray_->settings().on_tray_event(*tray_, event); },
-            [this](std::string report) {
+            [this](const std::string& report) {
                 error_stream += report;
                 stop(exit_fatal);
             });
@@ -194,7 +195,7 @@ void FakeShell::choose(std::string item_id) {
         if (!tray_) return;
         call_handler(
             "the menu-event handler", [&] { tray_->settings().on_menu_event(*this, MenuEvent{item_id}); },
-            [this](std::string report) {
+            [this](const std::string& report) {
                 error_stream += report;
                 stop(exit_fatal);
             });
@@ -330,8 +331,9 @@ Result<std::unique_ptr<MenuItem>> FakeShell::create_menu_item(const MenuItemSpec
         !status) {
         return std::unexpected(status.error());
     }
-    if (faults.failing_menu_items.contains(wanted.id))
+    if (faults.failing_menu_items.contains(wanted.id)) {
         return failure("menu item \"" + wanted.id + "\" could not be created");
+    }
     return std::make_unique<MenuItem>(wanted);
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <utility>
 
+#include "config/app_context.hpp"
 #include "platform/gtk/icon.hpp"
 #include "platform/thread.hpp"
 #include "shell/fault.hpp"

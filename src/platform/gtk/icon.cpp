@@ -25,7 +25,8 @@ std::optional<RgbaImage> load_embedded_window_icon() {
         image->pixels.reserve(static_cast<std::size_t>(width) * height * 4);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const guint8* pixel = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+                const guint8* pixel =
+                    pixels + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * channels;
                 image->pixels.insert(image->pixels.end(),
                                      {pixel[0], pixel[1], pixel[2], channels == 4 ? pixel[3] : guint8{255}});
             }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "config/app_context.hpp"
 #include "platform/gtk/page_bridge.hpp"
 
 namespace qv::gtk {
