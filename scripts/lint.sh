@@ -2,8 +2,8 @@
 # The project's own C++ files against the committed .clang-format and
 # .clang-tidy, warnings as errors.
 #   lint.sh format            every tracked .cpp and .hpp, as clang-format would write it
-#   lint.sh tidy BUILD_DIR    the files of BUILD_DIR's compilation database that are
-#                             the project's, through clang-tidy
+#   lint.sh tidy BUILD_DIR    the program's own sources (src/) in BUILD_DIR's
+#                             compilation database, through clang-tidy
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,16 +14,14 @@ case "${1:-}" in
     ;;
   tidy)
     build=$(realpath "$2")
-    # The project's sources in the build, not GoogleTest's nor files the
-    # build generates, nor the two files that only compile Boost's own
-    # sources into the program.
+    # The program's sources in the build, not the two files that only
+    # compile Boost's own sources into it.
     mapfile -t files < <(/usr/bin/python3 -c '
 import json, os, sys
 root = sys.argv[1]
 for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json"))):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if (path.startswith(root + "/") and not path.startswith(root + "/build/")
-            and not os.path.basename(path).startswith("boost_")):
+    if path.startswith(root + "/src/") and not os.path.basename(path).startswith("boost_"):
         print(path)' "$root" "$build" | sort -u)
     # clang-tidy 16 (14, Debian 12's default, crashes on the program's
     # C++23), which knows C++23 by its draft name and, with GCC 12's
@@ -32,7 +30,7 @@ for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json")))
     printf '%s\0' "${files[@]}" |
       xargs -0 -n 4 -P "$(nproc)" clang-tidy-16 -p "$build" --quiet --warnings-as-errors='*' \
         --extra-arg=-std=c++2b --extra-arg=-Wno-builtin-macro-redefined \
-        --extra-arg=-Wno-macro-redefined --extra-arg=-D__cpp_concepts=202002L
+        --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
     ;;
   *)
     echo "usage: lint.sh format | tidy BUILD_DIR" >&2

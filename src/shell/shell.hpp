@@ -91,9 +91,17 @@ private:
     MenuItemSpec spec_;
 };
 
+// The items' specs in their order; each backend builds its platform's menu
+// from them.
 class Menu {
 public:
-    virtual ~Menu() = default;
+    explicit Menu(const std::vector<std::unique_ptr<MenuItem>>& items) {
+        for (const auto& item : items) items_.push_back(item->spec());
+    }
+    [[nodiscard]] const std::vector<MenuItemSpec>& items() const { return items_; }
+
+private:
+    std::vector<MenuItemSpec> items_;
 };
 
 using MenuEventHandler = std::function<void(App&, const MenuEvent&)>;

@@ -65,7 +65,7 @@ TEST_F(ToggleTest, ModeFollowsParityWhicheverSurfaceToggles) {
         const bool playing = n % 2 == 0;
         ASSERT_EQ(click_through(), playing) << "after " << n << " toggles";
         ASSERT_EQ(shell.overlay()->pass_through(), playing);
-        ASSERT_EQ(shell.tray_icon_built()->settings().tooltip, playing ? playing_tooltip : mouse_on_tooltip);
+        ASSERT_EQ(shell.tray_icon_built()->tooltip(), playing ? playing_tooltip : mouse_on_tooltip);
     }
 }
 

@@ -162,11 +162,20 @@ def runtime_missing_cases():
 
 def check_runtime_missing_path(overlay):
     """The "Error" dialog, dismissed; then the report and 101."""
-    dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^Error$"], capture_output=True,
-                                               text=True).stdout.split(), "the task dialog \"Error\"")
-    subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False)
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False)
-    keys("Return")
+    dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"],
+                                               capture_output=True, text=True).stdout.split(),
+                        "the task dialog \"Error\"")
+    # On a prefix's first run the dialog may be mapped before it can take
+    # the keyboard: focused and answered until the program ends.
+    for _ in range(10):
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog[0]], check=False, capture_output=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], check=False, capture_output=True)
+        keys("Return")
+        try:
+            overlay.process.wait(2)
+            break
+        except subprocess.TimeoutExpired:
+            continue
     code = overlay.exit_code()
     check(code == 101, "exit code %d" % code)
     check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime is not installed\n",

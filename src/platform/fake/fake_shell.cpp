@@ -12,11 +12,6 @@
 namespace qv::fake {
 namespace {
 
-class FakeMenu final : public Menu {
-public:
-    std::vector<std::unique_ptr<MenuItem>> items;
-};
-
 std::string on_off(bool on) { return on ? "on" : "off"; }
 
 std::string describe(const Monitor& monitor) {
@@ -129,18 +124,24 @@ Status FakeWindow::toggle_maximise() {
 
 // ---- FakeTrayIcon ----
 
+FakeTrayIcon::FakeTrayIcon(FakeShell& shell, TraySettings settings, FaultSink on_fault)
+    : ShellTrayIcon(shell, std::move(settings), std::move(on_fault)),
+      shell_(shell),
+      tooltip_(this->settings().tooltip) {}
+
 Status FakeTrayIcon::set_tooltip(std::string_view text) {
     auto status = shell_.record("tray.set_tooltip", std::string(text));
-    if (status) settings_.tooltip = std::string(text);
+    if (status) tooltip_ = std::string(text);
     return status;
 }
 
-App& FakeTrayIcon::app() { return shell_; }
-
 // ---- FakeShell ----
 
+// The recorded loop ends by itself once a stop is taken.
 FakeShell::FakeShell(std::vector<Monitor> monitors, std::size_t primary)
-    : monitors_(std::move(monitors)), primary_(primary) {}
+    : monitors_(std::move(monitors)),
+      primary_(primary),
+      book_({}, [this](std::string_view text) { write_error_report(text); }) {}
 
 Status FakeShell::record(const std::string& operation, const std::string& argument) {
     log.push_back(argument.empty() ? operation : operation + "(" + argument + ")");
@@ -180,49 +181,36 @@ void FakeShell::deliver_shortcut(const ShortcutRecord& record, KeyState state) {
 
 void FakeShell::tray(TrayEvent event) {
     queue_.emplace_back([this, event = std::move(event)] {
-        if (!tray_) return;
-        call_handler(
-            "the tray-event handler", [&] { tray_->settings().on_tray_event(*tray_, event); },
-            [this](const std::string& report) {
-                error_stream += report;
-                stop(exit_fatal);
-            });
+        if (FakeTrayIcon* icon = book_.tray()) icon->deliver(event);
     });
 }
 
 void FakeShell::choose(std::string item_id) {
     queue_.emplace_back([this, item_id = std::move(item_id)] {
-        if (!tray_) return;
-        call_handler(
-            "the menu-event handler", [&] { tray_->settings().on_menu_event(*this, MenuEvent{item_id}); },
-            [this](const std::string& report) {
-                error_stream += report;
-                stop(exit_fatal);
-            });
+        if (FakeTrayIcon* icon = book_.tray()) icon->deliver_choice(item_id);
     });
 }
 
 void FakeShell::close_window() {
     queue_.emplace_back([this] {
-        if (windows_.empty()) return;
-        (void)record("window_closed", windows_.back()->label());
-        windows_.pop_back();
-        if (windows_.empty()) stop(exit_orderly);  // the last window: exit requested without a code
+        if (book_.windows().empty()) return;
+        (void)record("window_closed", book_.windows().back()->label());
+        book_.remove_window(book_.windows().back().get());
     });
 }
 
 void FakeShell::quit_message() {
     queue_.emplace_back([this] {
         (void)record("quit_message");
-        stop(exit_orderly);
+        book_.stop(exit_orderly);
     });
 }
 
 void FakeShell::then(std::function<void()> step) { queue_.push_back(std::move(step)); }
 
-FakeWindow* FakeShell::overlay() { return windows_.empty() ? nullptr : windows_.front().get(); }
+FakeWindow* FakeShell::overlay() { return book_.windows().empty() ? nullptr : book_.windows().front().get(); }
 
-FakeTrayIcon* FakeShell::tray_icon_built() { return tray_.get(); }
+FakeTrayIcon* FakeShell::tray_icon_built() { return book_.tray(); }
 
 std::vector<std::string> FakeShell::log_matching(std::string_view prefix) const {
     std::vector<std::string> matching;
@@ -270,37 +258,25 @@ Status FakeShell::create_window(const WindowSettings& settings) {
                             {static_cast<std::uint32_t>(std::lround(size.width * scale)),
                              static_cast<std::uint32_t>(std::lround(size.height * scale))}};
     const std::string label = faults.window_labelled_otherwise ? settings.label + "x" : settings.label;
-    windows_.push_back(std::make_unique<FakeWindow>(*this, label, rect));
+    book_.add_window(std::make_unique<FakeWindow>(*this, label, rect));
     return {};
 }
 
 std::int32_t FakeShell::run_event_loop() {
     loop_running_ = true;
-    while (!stopped_with_ && !queue_.empty()) {
+    while (!book_.stopped_with() && !queue_.empty()) {
         auto step = std::move(queue_.front());
         queue_.pop_front();
         step();
     }
     loop_running_ = false;
     loop_ended_ = true;
-    return stopped_with_.value_or(loop_still_running);
+    return book_.stopped_with().value_or(loop_still_running);
 }
 
-void FakeShell::stop(std::int32_t exit_code) {
-    if (!stopped_with_) stopped_with_ = exit_code;
-}
+Window* FakeShell::window(std::string_view label) { return book_.window(label); }
 
-Window* FakeShell::window(std::string_view label) {
-    for (const auto& window : windows_) {
-        if (window->label() == label) return window.get();
-    }
-    return nullptr;
-}
-
-TrayIcon* FakeShell::tray_icon(std::string_view id) {
-    if (tray_ && tray_->settings().id == id) return tray_.get();
-    return nullptr;
-}
+TrayIcon* FakeShell::tray_icon(std::string_view id) { return book_.tray(id); }
 
 const Identity& FakeShell::identity() const { return context_->identity; }
 
@@ -309,14 +285,15 @@ const std::optional<RgbaImage>& FakeShell::default_window_icon() const { return 
 Status FakeShell::post_exit_request(std::int32_t exit_code) {
     if (auto status = record("post_exit_request", std::to_string(exit_code)); !status) return status;
     if (loop_ended_) return failure("the event loop takes no more messages");
-    queue_.emplace_back([this, exit_code] { stop(exit_code); });
+    queue_.emplace_back([this, exit_code] { book_.stop(exit_code); });
     return {};
 }
 
 void FakeShell::clean_up() {
     (void)record("clean_up");
-    tray_.reset();
-    for (const auto& window : windows_) (void)record(window->label() + ".hide");
+    // The windows stay for the tests to look at after the run.
+    book_.set_tray(nullptr);
+    for (const auto& window : book_.windows()) (void)record(window->label() + ".hide");
 }
 
 void FakeShell::end_process(std::int32_t exit_code) {
@@ -341,14 +318,12 @@ Result<std::unique_ptr<Menu>> FakeShell::create_menu(std::vector<std::unique_ptr
     std::string ids;
     for (const auto& item : items) ids += (ids.empty() ? "" : ",") + item->spec().id;
     if (auto status = record("create_menu", ids); !status) return std::unexpected(status.error());
-    auto menu = std::make_unique<FakeMenu>();
-    menu->items = std::move(items);
-    return menu;
+    return std::make_unique<Menu>(items);
 }
 
 Status FakeShell::build_tray_icon(TraySettings settings) {
     if (auto status = record("build_tray_icon", settings.id + "," + settings.tooltip); !status) return status;
-    tray_ = std::make_unique<FakeTrayIcon>(*this, std::move(settings));
+    book_.set_tray(std::make_unique<FakeTrayIcon>(*this, std::move(settings), book_.fault_sink()));
     return {};
 }
 

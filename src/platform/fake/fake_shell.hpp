@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/shell.hpp"
+#include "shell/shell_book.hpp"
 
 namespace qv::fake {
 
@@ -83,17 +84,17 @@ private:
     bool maximised_ = false;
 };
 
-class FakeTrayIcon final : public TrayIcon {
+class FakeTrayIcon final : public ShellTrayIcon {
 public:
-    FakeTrayIcon(FakeShell& shell, TraySettings settings) : shell_(shell), settings_(std::move(settings)) {}
+    FakeTrayIcon(FakeShell& shell, TraySettings settings, FaultSink on_fault);
     Status set_tooltip(std::string_view text) override;
-    App& app() override;
 
-    [[nodiscard]] const TraySettings& settings() const { return settings_; }
+    // The tooltip as last set.
+    [[nodiscard]] const std::string& tooltip() const { return tooltip_; }
 
 private:
     FakeShell& shell_;
-    TraySettings settings_;
+    std::string tooltip_;
 };
 
 class FakeShell final : public Shell, public App {
@@ -150,17 +151,14 @@ private:
 
     Status record(const std::string& operation, const std::string& argument = {});
     void deliver_shortcut(const ShortcutRecord& record, KeyState state);
-    void stop(std::int32_t exit_code);
 
     std::vector<Monitor> monitors_;
     std::size_t primary_;
     const AppContext* context_ = nullptr;
     ShortcutHandler on_shortcut_;
     std::map<std::uint32_t, ShortcutRecord> registered_;
-    std::vector<std::unique_ptr<FakeWindow>> windows_;
-    std::unique_ptr<FakeTrayIcon> tray_;
+    ShellBook<FakeWindow, FakeTrayIcon> book_;
     std::deque<std::function<void()>> queue_;
-    std::optional<std::int32_t> stopped_with_;
     bool loop_running_ = false;
     bool loop_ended_ = false;
 };

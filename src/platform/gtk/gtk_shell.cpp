@@ -17,14 +17,10 @@
 #include "platform/gtk/icon.hpp"
 #include "platform/thread.hpp"
 #include "shell/fault.hpp"
+#include "shell/shell_book.hpp"
 
 namespace qv::gtk {
 namespace {
-
-class GtkTrayMenu final : public Menu {
-public:
-    std::vector<SniMenuItem> items;
-};
 
 [[noreturn]] void fail_fast() { std::abort(); }
 
@@ -65,37 +61,20 @@ GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer
 
 }  // namespace
 
-class GtkTrayIcon final : public TrayIcon {
+class GtkTrayIcon final : public ShellTrayIcon {
 public:
-    GtkTrayIcon(GtkShell& shell, TraySettings settings) : shell_(shell), settings_(std::move(settings)) {}
+    using ShellTrayIcon::ShellTrayIcon;
 
     Status set_tooltip(std::string_view text) override { return item_->set_tooltip(text); }
-    App& app() override { return shell_; }
-
-    [[nodiscard]] const std::string& id() const { return settings_.id; }
-
     void attach(std::unique_ptr<SniTray> item) { item_ = std::move(item); }
 
-    void on_tray_event(const TrayEvent& event) {
-        call_handler(
-            "the tray-event handler", [&] { settings_.on_tray_event(*this, event); },
-            [this](const std::string& report) { shell_.stop_with_fault(report); });
-    }
-
-    void on_menu_item(std::string_view item_id) {
-        call_handler(
-            "the menu-event handler", [&] { settings_.on_menu_event(shell_, MenuEvent{std::string(item_id)}); },
-            [this](const std::string& report) { shell_.stop_with_fault(report); });
-    }
-
 private:
-    GtkShell& shell_;
-    TraySettings settings_;
     std::unique_ptr<SniTray> item_;
 };
 
 GtkShell::GtkShell(std::function<void(WebKitWebContext*)> prepare_web_context)
-    : prepare_web_context_(std::move(prepare_web_context)) {}
+    : prepare_web_context_(std::move(prepare_web_context)),
+      book_([this] { g_main_loop_quit(loop_); }, [this](std::string_view text) { write_error_report(text); }) {}
 
 GtkShell::~GtkShell() {
     for (const guint source : signal_sources_) g_source_remove(source);
@@ -166,7 +145,7 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
         signal_sources_.push_back(g_unix_signal_add(
             signal,
             [](gpointer shell) -> gboolean {
-                static_cast<GtkShell*>(shell)->stop(exit_orderly);
+                static_cast<GtkShell*>(shell)->book_.stop(exit_orderly);
                 return G_SOURCE_CONTINUE;
             },
             this));
@@ -182,47 +161,23 @@ Status GtkShell::create_window(const WindowSettings& settings) {
     auto window = OverlayWindow::create(settings, *context_, web_context_,
                                         [this](OverlayWindow* destroyed) { on_window_destroyed(destroyed); });
     if (!window) return std::unexpected(window.error());
-    windows_.push_back(std::move(*window));
+    book_.add_window(std::move(*window));
     return {};
 }
 
 std::int32_t GtkShell::run_event_loop() {
-    if (!stopped_with_) g_main_loop_run(loop_);
+    if (!book_.stopped_with()) g_main_loop_run(loop_);
     loop_ended_ = true;
-    return stopped_with_.value_or(exit_orderly);
+    return book_.stopped_with().value_or(exit_orderly);
 }
 
-void GtkShell::stop(std::int32_t exit_code) {
-    if (stopped_with_) return;
-    stopped_with_ = exit_code;
-    g_main_loop_quit(loop_);
-}
+void GtkShell::on_window_destroyed(OverlayWindow* window) { book_.remove_window(window); }
 
-void GtkShell::stop_with_fault(const std::string& report) {
-    write_error_report(report);
-    stop(exit_fatal);
-}
+Window* GtkShell::window(std::string_view label) { return book_.window(label); }
 
-void GtkShell::on_window_destroyed(OverlayWindow* window) {
-    std::erase_if(windows_, [window](const auto& held) { return held.get() == window; });
-    // The last window gone is an exit request without a code, which nothing
-    // cancels.
-    if (windows_.empty()) stop(exit_orderly);
-}
+OverlayWindow* GtkShell::overlay_window(std::string_view label) { return book_.window(label); }
 
-Window* GtkShell::window(std::string_view label) { return overlay_window(label); }
-
-OverlayWindow* GtkShell::overlay_window(std::string_view label) {
-    for (const auto& window : windows_) {
-        if (window->label() == label) return window.get();
-    }
-    return nullptr;
-}
-
-TrayIcon* GtkShell::tray_icon(std::string_view id) {
-    if (tray_ && tray_->id() == id) return tray_.get();
-    return nullptr;
-}
+TrayIcon* GtkShell::tray_icon(std::string_view id) { return book_.tray(id); }
 
 const Identity& GtkShell::identity() const { return context_->identity; }
 
@@ -235,7 +190,7 @@ Status GtkShell::post_exit_request(std::int32_t exit_code) {
         G_PRIORITY_DEFAULT,
         [](gpointer request) -> gboolean {
             auto* self = static_cast<std::pair<GtkShell*, std::int32_t>*>(request);
-            self->first->stop(self->second);
+            self->first->book_.stop(self->second);
             return G_SOURCE_REMOVE;
         },
         new std::pair<GtkShell*, std::int32_t>(this, exit_code),
@@ -246,9 +201,8 @@ Status GtkShell::post_exit_request(std::int32_t exit_code) {
 void GtkShell::clean_up() {
     // The tray icon leaves the bus first, then each window is hidden and
     // let go of with its web view.
-    tray_.reset();
-    auto windows = std::move(windows_);
-    windows.clear();  // each window hides and releases itself as it goes
+    // Each window hides and releases itself as it goes.
+    book_.release().clear();
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
 
@@ -262,12 +216,7 @@ Result<std::unique_ptr<MenuItem>> GtkShell::create_menu_item(const MenuItemSpec&
 }
 
 Result<std::unique_ptr<Menu>> GtkShell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
-    auto menu = std::make_unique<GtkTrayMenu>();
-    for (const auto& item : items) {
-        const MenuItemSpec& wanted = item->spec();
-        menu->items.push_back(SniMenuItem{wanted.id, wanted.text, wanted.enabled});
-    }
-    return menu;
+    return std::make_unique<Menu>(items);
 }
 
 Status GtkShell::build_tray_icon(TraySettings settings) {
@@ -276,18 +225,23 @@ Status GtkShell::build_tray_icon(TraySettings settings) {
         .title = std::string(context_->identity.product_name),
         .tooltip = settings.tooltip,
         .image = settings.image,
-        .menu = settings.menu ? static_cast<const GtkTrayMenu&>(*settings.menu).items : std::vector<SniMenuItem>{},
+        .menu = {},
     };
-    auto icon = std::make_unique<GtkTrayIcon>(*this, std::move(settings));
+    if (settings.menu) {
+        for (const MenuItemSpec& wanted : settings.menu->items()) {
+            item.menu.push_back(SniMenuItem{wanted.id, wanted.text, wanted.enabled});
+        }
+    }
+    auto icon = std::make_unique<GtkTrayIcon>(*this, std::move(settings), book_.fault_sink());
     GtkTrayIcon* target = icon.get();
     auto sni = SniTray::create(std::move(item),
                                SniTray::Callbacks{
-                                   .on_tray_event = [target](const TrayEvent& event) { target->on_tray_event(event); },
-                                   .on_menu_item = [target](std::string_view id) { target->on_menu_item(id); },
+                                   .on_tray_event = [target](const TrayEvent& event) { target->deliver(event); },
+                                   .on_menu_item = [target](std::string_view id) { target->deliver_choice(id); },
                                });
     if (!sni) return std::unexpected(sni.error());
     icon->attach(std::move(*sni));
-    tray_ = std::move(icon);
+    book_.set_tray(std::move(icon));
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gtk/sni_tray.hpp"
 #include "platform/gtk/x11_hotkeys.hpp"
 #include "shell/shell.hpp"
+#include "shell/shell_book.hpp"
 
 namespace qv::gtk {
 
@@ -54,23 +55,15 @@ public:
     OverlayWindow* overlay_window(std::string_view label);
 
 private:
-    friend class GtkTrayIcon;
-
-    // Ends the event loop with `exit_code`; the first stop wins.
-    void stop(std::int32_t exit_code);
     void on_window_destroyed(OverlayWindow* window);
-    // A fault in a handler the loop runs: reported, and the run ends with 101.
-    void stop_with_fault(const std::string& report);
 
     std::function<void(WebKitWebContext*)> prepare_web_context_;
     const AppContext* context_ = nullptr;
     ShortcutHandler on_shortcut_;
     std::unique_ptr<X11Hotkeys> hotkeys_;
     WebKitWebContext* web_context_ = nullptr;  // shared by every window of the run
-    std::vector<std::unique_ptr<OverlayWindow>> windows_;
-    std::unique_ptr<GtkTrayIcon> tray_;
     GMainLoop* loop_ = nullptr;
-    std::optional<std::int32_t> stopped_with_;
+    ShellBook<OverlayWindow, GtkTrayIcon> book_;
     bool loop_ended_ = false;
     std::vector<guint> signal_sources_;
 };

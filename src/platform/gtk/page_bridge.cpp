@@ -1,5 +1,6 @@
 #include "platform/gtk/page_bridge.hpp"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
         webkit_script_message_reply_return_error_message(reply, "malformed call: not JSON text");
         return TRUE;
     }
-    OverlayWindow& window = *bridge.window;
+    const OverlayWindow& window = *bridge.window;
     const char* uri = window.destroyed() ? nullptr : webkit_web_view_get_uri(window.web_view());
     gchar* text = jsc_value_to_string(message);
     const Result<std::string> result = bridge.core->answer(text, origin_of(uri != nullptr ? uri : ""));
@@ -93,10 +94,10 @@ void attach_page_bridge(OverlayWindow& window, WebKitUserContentManager* content
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_call), bridge);
 
     const std::string local_pages = std::string(local_scheme) + "://*/*";
-    const char* const allowed[] = {local_pages.c_str(), nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, allowed, nullptr);
+    const std::array<const char*, 2> allowed{local_pages.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new_for_world(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                bridge_world, allowed.data(), nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }

@@ -102,7 +102,7 @@ bool is_utf8(std::string_view text) {
 // A single underscore marks a mnemonic in dbusmenu labels; doubling it shows it as typed.
 std::string without_mnemonics(std::string_view text) {
     std::string label;
-    for (char c : text) {
+    for (const char c : text) {
         label += c;
         if (c == '_') label += '_';
     }
@@ -166,10 +166,12 @@ struct SniTray::State {
         if (interfaces != nullptr) g_dbus_node_info_unref(interfaces);
     }
 
-    bool is_node(gint32 id) const { return id >= 0 && static_cast<std::size_t>(id) <= settings.menu.size(); }
+    [[nodiscard]] bool is_node(gint32 id) const {
+        return id >= 0 && static_cast<std::size_t>(id) <= settings.menu.size();
+    }
 
     // Null for a key the node does not have.
-    GVariant* node_property(gint32 id, std::string_view key) const {
+    [[nodiscard]] GVariant* node_property(gint32 id, std::string_view key) const {
         if (id == 0) return key == "children-display" ? g_variant_new_string("submenu") : nullptr;
         const SniMenuItem& item = settings.menu[static_cast<std::size_t>(id) - 1];
         if (key == "type") return g_variant_new_string("standard");
@@ -179,7 +181,7 @@ struct SniTray::State {
         return nullptr;
     }
 
-    GVariant* node_properties(gint32 id, const std::vector<std::string>& names) const {
+    [[nodiscard]] GVariant* node_properties(gint32 id, const std::vector<std::string>& names) const {
         GVariantBuilder properties;
         g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
         auto add = [&](const auto& keys) {
@@ -195,7 +197,7 @@ struct SniTray::State {
         return g_variant_builder_end(&properties);
     }
 
-    GVariant* layout(gint32 id, gint32 depth, const std::vector<std::string>& names) const {
+    [[nodiscard]] GVariant* layout(gint32 id, gint32 depth, const std::vector<std::string>& names) const {
         GVariantBuilder children;
         g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
         if (id == 0 && depth != 0) {
@@ -206,7 +208,7 @@ struct SniTray::State {
         return g_variant_new("(i@a{sv}av)", id, node_properties(id, names), &children);
     }
 
-    GVariant* icon_pixmaps() const {
+    [[nodiscard]] GVariant* icon_pixmaps() const {
         GVariantBuilder pixmaps;
         g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
         if (settings.image) {

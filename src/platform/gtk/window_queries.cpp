@@ -105,8 +105,10 @@ Theme OverlayWindow::theme() {
 Result<std::vector<Monitor>> OverlayWindow::available_monitors() {
     if (window_ == nullptr) return failure("the window is gone");
     GdkDisplay* display = gtk_widget_get_display(window_);
+    const int count = gdk_display_get_n_monitors(display);
     std::vector<Monitor> monitors;
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    monitors.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         monitors.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
     }
     return monitors;

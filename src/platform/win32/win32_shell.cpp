@@ -11,6 +11,7 @@
 #include "platform/win32/text.hpp"
 #include "platform/win32/webview2.hpp"
 #include "shell/fault.hpp"
+#include "shell/shell_book.hpp"
 
 namespace qv::win32 {
 namespace {
@@ -18,11 +19,6 @@ namespace {
 constexpr const wchar_t* host_class = L"QuorvaneOverlayHost";
 constexpr UINT exit_request_message = WM_APP + 1;
 constexpr const wchar_t* runtime_download = L"https://developer.microsoft.com/microsoft-edge/webview2/";
-
-class TrayMenu final : public Menu {
-public:
-    std::vector<TrayMenuEntry> entries;
-};
 
 // Ends the process at once, without clean-up, where no fault may leave.
 [[noreturn]] void fail_fast() {
@@ -60,36 +56,20 @@ void show_runtime_missing_dialog() {
 
 }  // namespace
 
-class Win32TrayIcon final : public TrayIcon {
+class Win32TrayIcon final : public ShellTrayIcon {
 public:
-    Win32TrayIcon(Win32Shell& shell, TraySettings settings) : shell_(shell), settings_(std::move(settings)) {}
+    using ShellTrayIcon::ShellTrayIcon;
 
     Status set_tooltip(std::string_view text) override { return icon_->set_tooltip(wide(text)); }
-    App& app() override { return shell_; }
-
-    [[nodiscard]] const std::string& id() const { return settings_.id; }
     [[nodiscard]] NotifyIcon& icon() { return *icon_; }
     void attach(std::unique_ptr<NotifyIcon> icon) { icon_ = std::move(icon); }
 
-    void on_tray_event(const TrayEvent& event) {
-        call_handler(
-            "the tray-event handler", [&] { settings_.on_tray_event(*this, event); },
-            [this](const std::string& report) { shell_.stop_with_fault(report); });
-    }
-
-    void on_menu_item(const std::string& item_id) {
-        call_handler(
-            "the menu-event handler", [&] { settings_.on_menu_event(shell_, MenuEvent{item_id}); },
-            [this](const std::string& report) { shell_.stop_with_fault(report); });
-    }
-
 private:
-    Win32Shell& shell_;
-    TraySettings settings_;
     std::unique_ptr<NotifyIcon> icon_;
 };
 
-Win32Shell::Win32Shell() = default;
+Win32Shell::Win32Shell()
+    : book_([] { PostQuitMessage(0); }, [this](std::string_view text) { write_error_report(text); }) {}
 
 Win32Shell::~Win32Shell() {
     if (host_window_ != nullptr) DestroyWindow(host_window_);
@@ -146,7 +126,7 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
     // the overlay: each change of the foreground puts the overlay back on top,
     // without taking the foreground from the game.
     auto foreground_watch = ForegroundWatch::start([this] {
-        for (const auto& window : windows_) window->return_to_top();
+        for (const auto& window : book_.windows()) window->return_to_top();
     });
     // dropped: without it the overlay is still created topmost, only not put back on top
     if (foreground_watch) foreground_watch_ = std::move(*foreground_watch);
@@ -167,38 +147,22 @@ Status Win32Shell::create_window(const WindowSettings& settings) {
         return failure("the WebView2 Runtime is not installed");
     }
     if (!window) return std::unexpected(window.error());
-    windows_.push_back(std::move(*window));
+    book_.add_window(std::move(*window));
     return {};
 }
 
 std::int32_t Win32Shell::run_event_loop() {
     MSG message;
-    while (!stopped_with_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!book_.stopped_with() && GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     loop_ended_ = true;
     // A quit message from elsewhere ends with 0 like any orderly end.
-    return stopped_with_.value_or(exit_orderly);
+    return book_.stopped_with().value_or(exit_orderly);
 }
 
-void Win32Shell::stop(std::int32_t exit_code) {
-    if (stopped_with_) return;
-    stopped_with_ = exit_code;
-    PostQuitMessage(0);
-}
-
-void Win32Shell::stop_with_fault(const std::string& report) {
-    write_error_report(report);
-    stop(exit_fatal);
-}
-
-void Win32Shell::on_window_destroyed(OverlayWindow* window) {
-    std::erase_if(windows_, [window](const auto& held) { return held.get() == window; });
-    // The last window gone is an exit request without a code, which nothing
-    // cancels.
-    if (windows_.empty()) stop(exit_orderly);
-}
+void Win32Shell::on_window_destroyed(OverlayWindow* window) { book_.remove_window(window); }
 
 LRESULT CALLBACK Win32Shell::host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* shell = reinterpret_cast<Win32Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -211,28 +175,22 @@ LRESULT CALLBACK Win32Shell::host_procedure(HWND window, UINT message, WPARAM wp
             shell->hotkeys_->on_timer(wparam);
             return 0;
         case exit_request_message:
-            shell->stop(static_cast<std::int32_t>(wparam));
+            shell->book_.stop(static_cast<std::int32_t>(wparam));
             return 0;
         case tray_callback_message:
-            if (shell->tray_) shell->tray_->icon().on_callback(wparam, lparam);
+            if (Win32TrayIcon* tray = shell->book_.tray()) tray->icon().on_callback(wparam, lparam);
             return 0;
         default:
-            if (message == shell->taskbar_created_ && shell->tray_) shell->tray_->icon().on_taskbar_created();
+            if (Win32TrayIcon* tray = shell->book_.tray(); message == shell->taskbar_created_ && tray != nullptr) {
+                tray->icon().on_taskbar_created();
+            }
             return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
-Window* Win32Shell::window(std::string_view label) {
-    for (const auto& window : windows_) {
-        if (window->label() == label) return window.get();
-    }
-    return nullptr;
-}
+Window* Win32Shell::window(std::string_view label) { return book_.window(label); }
 
-TrayIcon* Win32Shell::tray_icon(std::string_view id) {
-    if (tray_ && tray_->id() == id) return tray_.get();
-    return nullptr;
-}
+TrayIcon* Win32Shell::tray_icon(std::string_view id) { return book_.tray(id); }
 
 const Identity& Win32Shell::identity() const { return context_->identity; }
 
@@ -250,9 +208,8 @@ void Win32Shell::clean_up() {
     // The tray icon leaves the notification area first, and the foreground is
     // no longer watched; then each window is hidden and let go of with its
     // web view.
-    tray_.reset();
+    auto windows = book_.release();
     foreground_watch_.reset();
-    auto windows = std::move(windows_);
     for (const auto& window : windows) window->release();
 }
 
@@ -263,34 +220,33 @@ Result<std::unique_ptr<MenuItem>> Win32Shell::create_menu_item(const MenuItemSpe
 }
 
 Result<std::unique_ptr<Menu>> Win32Shell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
-    auto menu = std::make_unique<TrayMenu>();
-    for (const auto& item : items) {
-        const MenuItemSpec& wanted = item->spec();
-        menu->entries.push_back(TrayMenuEntry{wanted.id, wide(wanted.text), wanted.enabled});
-    }
-    return menu;
+    return std::make_unique<Menu>(items);
 }
 
 Status Win32Shell::build_tray_icon(TraySettings settings) {
     HICON image = settings.image ? icon_from(*settings.image) : nullptr;
-    std::vector<TrayMenuEntry> entries =
-        settings.menu ? static_cast<const TrayMenu&>(*settings.menu).entries : std::vector<TrayMenuEntry>{};
+    std::vector<TrayMenuEntry> entries;
+    if (settings.menu) {
+        for (const MenuItemSpec& wanted : settings.menu->items()) {
+            entries.push_back(TrayMenuEntry{wanted.id, wide(wanted.text), wanted.enabled});
+        }
+    }
     const std::wstring tooltip = wide(settings.tooltip);
     const std::string id = settings.id;
-    auto tray = std::make_unique<Win32TrayIcon>(*this, std::move(settings));
+    auto tray = std::make_unique<Win32TrayIcon>(*this, std::move(settings), book_.fault_sink());
     Win32TrayIcon* target = tray.get();
     auto icon =
         NotifyIcon::create(host_window_, id, image, tooltip, std::move(entries),
                            NotifyIcon::Callbacks{
-                               .on_tray_event = [target](const TrayEvent& event) { target->on_tray_event(event); },
-                               .on_menu_item = [target](const std::string& item) { target->on_menu_item(item); },
+                               .on_tray_event = [target](const TrayEvent& event) { target->deliver(event); },
+                               .on_menu_item = [target](const std::string& item) { target->deliver_choice(item); },
                            });
     if (!icon) {
         if (image != nullptr) DestroyIcon(image);
         return std::unexpected(icon.error());
     }
     tray->attach(std::move(*icon));
-    tray_ = std::move(tray);
+    book_.set_tray(std::move(tray));
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include "platform/win32/overlay_window.hpp"
 #include "platform/win32/tray.hpp"
 #include "shell/shell.hpp"
+#include "shell/shell_book.hpp"
 
 namespace qv::win32 {
 
@@ -50,11 +51,7 @@ public:
     Status register_shortcut(const ShortcutRecord& record) override;
 
 private:
-    friend class Win32TrayIcon;
-
     static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    void stop(std::int32_t exit_code);
-    void stop_with_fault(const std::string& report);
     void on_window_destroyed(OverlayWindow* window);
 
     const AppContext* context_ = nullptr;
@@ -62,11 +59,9 @@ private:
     HWND host_window_ = nullptr;  // hotkeys, tray callbacks and posted requests
     UINT taskbar_created_ = 0;
     std::unique_ptr<Hotkeys> hotkeys_;
-    std::vector<std::unique_ptr<OverlayWindow>> windows_;
+    ShellBook<OverlayWindow, Win32TrayIcon> book_;
     // After the windows, so that it ends before them: its handler walks them.
     std::unique_ptr<ForegroundWatch> foreground_watch_;
-    std::unique_ptr<Win32TrayIcon> tray_;
-    std::optional<std::int32_t> stopped_with_;
     bool loop_ended_ = false;
 };
 
