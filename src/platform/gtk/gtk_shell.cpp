@@ -199,9 +199,8 @@ Status GtkShell::post_exit_request(std::int32_t exit_code) {
 }
 
 void GtkShell::clean_up() {
-    // The tray icon leaves the bus first, then each window is hidden and
-    // let go of with its web view.
-    // Each window hides and releases itself as it goes.
+    // The tray icon leaves the bus first, then each window hides and lets go
+    // of its web view as it is released.
     book_.release().clear();
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
