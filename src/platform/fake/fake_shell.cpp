@@ -6,7 +6,6 @@
 
 #include "config/app_context.hpp"
 #include "platform/fake/monitor_choice.hpp"
-#include "platform/thread.hpp"
 #include "shell/fault.hpp"
 
 namespace qv::fake {
@@ -139,9 +138,7 @@ Status FakeTrayIcon::set_tooltip(std::string_view text) {
 
 // The recorded loop ends by itself once a stop is taken.
 FakeShell::FakeShell(std::vector<Monitor> monitors, std::size_t primary)
-    : monitors_(std::move(monitors)),
-      primary_(primary),
-      book_({}, [this](std::string_view text) { write_error_report(text); }) {}
+    : ShellBase({}), monitors_(std::move(monitors)), primary_(primary) {}
 
 Status FakeShell::record(const std::string& operation, const std::string& argument) {
     log.push_back(argument.empty() ? operation : operation + "(" + argument + ")");
@@ -153,30 +150,20 @@ Status FakeShell::record(const std::string& operation, const std::string& argume
 }
 
 void FakeShell::press(const ShortcutRecord& record) {
-    queue_.emplace_back([this, record] { deliver_shortcut(record, KeyState::pressed); });
+    queue_.emplace_back([this, record] { deliver_registered(record, KeyState::pressed); });
 }
 
 void FakeShell::release(const ShortcutRecord& record) {
-    queue_.emplace_back([this, record] { deliver_shortcut(record, KeyState::released); });
+    queue_.emplace_back([this, record] { deliver_registered(record, KeyState::released); });
 }
 
 // Like the system: only a registered combination reaches the handler, with
 // the record as it was registered.
-void FakeShell::deliver_shortcut(const ShortcutRecord& record, KeyState state) {
+void FakeShell::deliver_registered(const ShortcutRecord& record, KeyState state) {
     const auto found = registered_.find(record.id);
     if (found == registered_.end()) return;
     const ShortcutRecord registered = found->second;
-    bool faulted = false;
-    call_handler(
-        "the shortcut handler",
-        [&] {
-            on_shortcut_(*this, registered, ShortcutEvent{registered.id, state});
-        },
-        [&](const std::string& report) {
-            error_stream += report;
-            faulted = true;
-        });
-    if (faulted) throw ProcessEnded{exit_fatal, true};  // fail-fast: no clean-up
+    if (!deliver_shortcut(registered, state)) throw ProcessEnded{exit_fatal, true};  // fail-fast: no clean-up
 }
 
 void FakeShell::tray(TrayEvent event) {
@@ -228,7 +215,7 @@ Status FakeShell::run_on_thread(const ThreadSpec& wanted, const std::function<vo
         !status) {
         return status;
     }
-    return run_on_native_thread(wanted, body);
+    return ShellBase::run_on_thread(wanted, body);
 }
 
 std::optional<RgbaImage> FakeShell::load_default_window_icon() {
@@ -241,8 +228,7 @@ std::optional<RgbaImage> FakeShell::load_default_window_icon() {
 
 Status FakeShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
     if (auto status = record("build"); !status) return status;
-    context_ = &context;
-    on_shortcut_ = std::move(on_shortcut);
+    take(context, std::move(on_shortcut));
     return {};
 }
 
@@ -274,14 +260,6 @@ std::int32_t FakeShell::run_event_loop() {
     return book_.stopped_with().value_or(loop_still_running);
 }
 
-Window* FakeShell::window(std::string_view label) { return book_.window(label); }
-
-TrayIcon* FakeShell::tray_icon(std::string_view id) { return book_.tray(id); }
-
-const Identity& FakeShell::identity() const { return context_->identity; }
-
-const std::optional<RgbaImage>& FakeShell::default_window_icon() const { return context_->default_window_icon; }
-
 Status FakeShell::post_exit_request(std::int32_t exit_code) {
     if (auto status = record("post_exit_request", std::to_string(exit_code)); !status) return status;
     if (loop_ended_) return failure("the event loop takes no more messages");
@@ -311,14 +289,14 @@ Result<std::unique_ptr<MenuItem>> FakeShell::create_menu_item(const MenuItemSpec
     if (faults.failing_menu_items.contains(wanted.id)) {
         return failure("menu item \"" + wanted.id + "\" could not be created");
     }
-    return std::make_unique<MenuItem>(wanted);
+    return ShellBase::create_menu_item(wanted);
 }
 
 Result<std::unique_ptr<Menu>> FakeShell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
     std::string ids;
     for (const auto& item : items) ids += (ids.empty() ? "" : ",") + item->spec().id;
     if (auto status = record("create_menu", ids); !status) return std::unexpected(status.error());
-    return std::make_unique<Menu>(items);
+    return ShellBase::create_menu(std::move(items));
 }
 
 Status FakeShell::build_tray_icon(TraySettings settings) {

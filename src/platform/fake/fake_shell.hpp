@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shell_base.hpp"
 #include "shell/shell.hpp"
-#include "shell/shell_book.hpp"
 
 namespace qv::fake {
 
@@ -97,7 +97,7 @@ private:
     std::string tooltip_;
 };
 
-class FakeShell final : public Shell, public App {
+class FakeShell final : public ShellBase<FakeWindow, FakeTrayIcon> {
 public:
     explicit FakeShell(std::vector<Monitor> monitors = {Monitor{{}, {1920, 1080}, {0, 0}, {{0, 0}, {1920, 1040}}, 1.0}},
                        std::size_t primary = 0);
@@ -121,22 +121,14 @@ public:
     FakeWindow* overlay();
     FakeTrayIcon* tray_icon_built();
     [[nodiscard]] std::vector<std::string> log_matching(std::string_view prefix) const;
-    [[nodiscard]] const AppContext* context() const { return context_; }
 
-    // ---- Shell ----
+    // ---- the shell, each operation recorded ----
     void write_error_report(std::string_view text) override;
     Status run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
     Status create_window(const WindowSettings& settings) override;
-    App& app() override { return *this; }
     std::int32_t run_event_loop() override;
-
-    // ---- App ----
-    Window* window(std::string_view label) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    [[nodiscard]] const Identity& identity() const override;
-    [[nodiscard]] const std::optional<RgbaImage>& default_window_icon() const override;
     Status post_exit_request(std::int32_t exit_code) override;
     void clean_up() override;
     [[noreturn]] void end_process(std::int32_t exit_code) override;
@@ -150,14 +142,11 @@ private:
     friend class FakeTrayIcon;
 
     Status record(const std::string& operation, const std::string& argument = {});
-    void deliver_shortcut(const ShortcutRecord& record, KeyState state);
+    void deliver_registered(const ShortcutRecord& record, KeyState state);
 
     std::vector<Monitor> monitors_;
     std::size_t primary_;
-    const AppContext* context_ = nullptr;
-    ShortcutHandler on_shortcut_;
     std::map<std::uint32_t, ShortcutRecord> registered_;
-    ShellBook<FakeWindow, FakeTrayIcon> book_;
     std::deque<std::function<void()>> queue_;
     bool loop_running_ = false;
     bool loop_ended_ = false;

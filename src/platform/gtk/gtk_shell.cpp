@@ -15,9 +15,6 @@
 
 #include "config/app_context.hpp"
 #include "platform/gtk/icon.hpp"
-#include "platform/thread.hpp"
-#include "shell/fault.hpp"
-#include "shell/shell_book.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -73,8 +70,7 @@ private:
 };
 
 GtkShell::GtkShell(std::function<void(WebKitWebContext*)> prepare_web_context)
-    : prepare_web_context_(std::move(prepare_web_context)),
-      book_([this] { g_main_loop_quit(loop_); }, [this](std::string_view text) { write_error_report(text); }) {}
+    : ShellBase([this] { g_main_loop_quit(loop_); }), prepare_web_context_(std::move(prepare_web_context)) {}
 
 GtkShell::~GtkShell() {
     for (const guint source : signal_sources_) g_source_remove(source);
@@ -87,15 +83,10 @@ void GtkShell::write_error_report(std::string_view text) {
     std::fflush(stderr);
 }
 
-Status GtkShell::run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) {
-    return run_on_native_thread(wanted, body);
-}
-
 std::optional<RgbaImage> GtkShell::load_default_window_icon() { return load_embedded_window_icon(); }
 
 Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
-    context_ = &context;
-    on_shortcut_ = std::move(on_shortcut);
+    take(context, std::move(on_shortcut));
 
     // Global shortcuts and the input shape are X11's; under Wayland the
     // program runs through XWayland.
@@ -126,15 +117,7 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
 
     auto hotkeys =
         X11Hotkeys::create(gdk_display_get_name(display), [this](const ShortcutRecord& record, KeyState state) {
-            call_handler(
-                "the shortcut handler",
-                [&] {
-                    on_shortcut_(*this, record, ShortcutEvent{record.id, state});
-                },
-                [this](const std::string& report) {
-                    write_error_report(report);
-                    fail_fast();
-                });
+            if (!deliver_shortcut(record, state)) fail_fast();
         });
     if (!hotkeys) return failure("the hotkey service could not start: " + hotkeys.error().description);
     hotkeys_ = std::move(*hotkeys);
@@ -155,10 +138,10 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
 
 Status GtkShell::create_window(const WindowSettings& settings) {
     if (web_context_ == nullptr) {
-        web_context_ = make_web_context(settings, *context_);
+        web_context_ = make_web_context(settings, context());
         if (prepare_web_context_) prepare_web_context_(web_context_);
     }
-    auto window = OverlayWindow::create(settings, *context_, web_context_,
+    auto window = OverlayWindow::create(settings, context(), web_context_,
                                         [this](OverlayWindow* destroyed) { on_window_destroyed(destroyed); });
     if (!window) return std::unexpected(window.error());
     book_.add_window(std::move(*window));
@@ -173,15 +156,7 @@ std::int32_t GtkShell::run_event_loop() {
 
 void GtkShell::on_window_destroyed(OverlayWindow* window) { book_.remove_window(window); }
 
-Window* GtkShell::window(std::string_view label) { return book_.window(label); }
-
 OverlayWindow* GtkShell::overlay_window(std::string_view label) { return book_.window(label); }
-
-TrayIcon* GtkShell::tray_icon(std::string_view id) { return book_.tray(id); }
-
-const Identity& GtkShell::identity() const { return context_->identity; }
-
-const std::optional<RgbaImage>& GtkShell::default_window_icon() const { return context_->default_window_icon; }
 
 Status GtkShell::post_exit_request(std::int32_t exit_code) {
     if (loop_ended_ || loop_ == nullptr) return failure("the event loop takes no more messages");
@@ -210,18 +185,10 @@ void GtkShell::end_process(std::int32_t exit_code) {
     std::_Exit(exit_code);
 }
 
-Result<std::unique_ptr<MenuItem>> GtkShell::create_menu_item(const MenuItemSpec& wanted) {
-    return std::make_unique<MenuItem>(wanted);
-}
-
-Result<std::unique_ptr<Menu>> GtkShell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
-    return std::make_unique<Menu>(items);
-}
-
 Status GtkShell::build_tray_icon(TraySettings settings) {
     SniTraySettings item{
         .id = settings.id,
-        .title = std::string(context_->identity.product_name),
+        .title = std::string(context().identity.product_name),
         .tooltip = settings.tooltip,
         .image = settings.image,
         .menu = {},

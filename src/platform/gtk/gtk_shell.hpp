@@ -13,14 +13,13 @@
 #include "platform/gtk/overlay_window.hpp"
 #include "platform/gtk/sni_tray.hpp"
 #include "platform/gtk/x11_hotkeys.hpp"
-#include "shell/shell.hpp"
-#include "shell/shell_book.hpp"
+#include "platform/shell_base.hpp"
 
 namespace qv::gtk {
 
 class GtkTrayIcon;
 
-class GtkShell final : public Shell, public App {
+class GtkShell final : public ShellBase<OverlayWindow, GtkTrayIcon> {
 public:
     // `prepare_web_context` lets a test build trust its own loopback server;
     // the program itself passes nothing.
@@ -29,25 +28,14 @@ public:
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
 
-    // ---- Shell ----
     void write_error_report(std::string_view text) override;
-    Status run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
     Status create_window(const WindowSettings& settings) override;
-    App& app() override { return *this; }
     std::int32_t run_event_loop() override;
-
-    // ---- App ----
-    Window* window(std::string_view label) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    [[nodiscard]] const Identity& identity() const override;
-    [[nodiscard]] const std::optional<RgbaImage>& default_window_icon() const override;
     Status post_exit_request(std::int32_t exit_code) override;
     void clean_up() override;
     [[noreturn]] void end_process(std::int32_t exit_code) override;
-    Result<std::unique_ptr<MenuItem>> create_menu_item(const MenuItemSpec& wanted) override;
-    Result<std::unique_ptr<Menu>> create_menu(std::vector<std::unique_ptr<MenuItem>> items) override;
     Status build_tray_icon(TraySettings settings) override;
     Status register_shortcut(const ShortcutRecord& record) override;
 
@@ -58,12 +46,9 @@ private:
     void on_window_destroyed(OverlayWindow* window);
 
     std::function<void(WebKitWebContext*)> prepare_web_context_;
-    const AppContext* context_ = nullptr;
-    ShortcutHandler on_shortcut_;
     std::unique_ptr<X11Hotkeys> hotkeys_;
     WebKitWebContext* web_context_ = nullptr;  // shared by every window of the run
     GMainLoop* loop_ = nullptr;
-    ShellBook<OverlayWindow, GtkTrayIcon> book_;
     bool loop_ended_ = false;
     std::vector<guint> signal_sources_;
 };

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/win32/text.hpp"
 
@@ -11,10 +12,24 @@ namespace {
 
 constexpr UINT icon_uid = 1;
 
-TrayEvent click(const std::string& id, MouseButton button, ButtonState state, POINT at) {
-    return TrayEvent{id, TrayEventKind::click, button, state, {static_cast<double>(at.x), static_cast<double>(at.y)},
-                     {}};
-}
+// What each button message of the icon is to the program.
+struct ButtonMessage {
+    UINT message;
+    TrayEventKind kind;
+    MouseButton button;
+    ButtonState state;
+};
+constexpr std::array button_messages{
+    ButtonMessage{WM_LBUTTONDOWN, TrayEventKind::click, MouseButton::left, ButtonState::down},
+    ButtonMessage{WM_LBUTTONUP, TrayEventKind::click, MouseButton::left, ButtonState::up},
+    ButtonMessage{WM_RBUTTONDOWN, TrayEventKind::click, MouseButton::right, ButtonState::down},
+    ButtonMessage{WM_RBUTTONUP, TrayEventKind::click, MouseButton::right, ButtonState::up},
+    ButtonMessage{WM_MBUTTONDOWN, TrayEventKind::click, MouseButton::middle, ButtonState::down},
+    ButtonMessage{WM_MBUTTONUP, TrayEventKind::click, MouseButton::middle, ButtonState::up},
+    ButtonMessage{WM_LBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::left, ButtonState::up},
+    ButtonMessage{WM_RBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::right, ButtonState::up},
+    ButtonMessage{WM_MBUTTONDBLCLK, TrayEventKind::double_click, MouseButton::middle, ButtonState::up},
+};
 
 }  // namespace
 
@@ -77,56 +92,23 @@ void NotifyIcon::on_taskbar_created() {
 
 void NotifyIcon::on_callback(WPARAM wparam, LPARAM lparam) {
     // With version 4 the message is in the low word and the cursor in wparam.
+    const UINT message = LOWORD(lparam);
     const POINT at{GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)};
-    const auto deliver = [this](const TrayEvent& event) { callbacks_.on_tray_event(event); };
-    switch (LOWORD(lparam)) {
-        case WM_LBUTTONDOWN:
-            deliver(click(id_, MouseButton::left, ButtonState::down, at));
-            break;
-        case WM_LBUTTONUP:
-            deliver(click(id_, MouseButton::left, ButtonState::up, at));
-            break;
-        case WM_RBUTTONDOWN:
-            deliver(click(id_, MouseButton::right, ButtonState::down, at));
-            break;
-        case WM_RBUTTONUP:
-            deliver(click(id_, MouseButton::right, ButtonState::up, at));
-            // The menu opens on the release only; the WM_CONTEXTMENU that
-            // follows would nest a second TrackPopupMenu, which fails.
-            show_menu(at);
-            break;
-        case WM_MBUTTONDOWN:
-            deliver(click(id_, MouseButton::middle, ButtonState::down, at));
-            break;
-        case WM_MBUTTONUP:
-            deliver(click(id_, MouseButton::middle, ButtonState::up, at));
-            break;
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDBLCLK: {
-            const MouseButton button = LOWORD(lparam) == WM_LBUTTONDBLCLK   ? MouseButton::left
-                                       : LOWORD(lparam) == WM_RBUTTONDBLCLK ? MouseButton::right
-                                                                            : MouseButton::middle;
-            deliver(TrayEvent{id_,
-                              TrayEventKind::double_click,
-                              button,
-                              ButtonState::up,
-                              {static_cast<double>(at.x), static_cast<double>(at.y)},
-                              {}});
-            break;
-        }
-        case WM_MOUSEMOVE:
-            deliver(TrayEvent{id_,
-                              pointer_over_ ? TrayEventKind::move : TrayEventKind::enter,
-                              MouseButton::left,
-                              ButtonState::up,
-                              {static_cast<double>(at.x), static_cast<double>(at.y)},
-                              {}});
-            pointer_over_ = true;
-            break;
-        default:
-            break;
+    const auto deliver = [&](TrayEventKind kind, MouseButton button, ButtonState state) {
+        callbacks_.on_tray_event(
+            TrayEvent{id_, kind, button, state, {static_cast<double>(at.x), static_cast<double>(at.y)}, {}});
+    };
+    if (message == WM_MOUSEMOVE) {
+        deliver(pointer_over_ ? TrayEventKind::move : TrayEventKind::enter, MouseButton::left, ButtonState::up);
+        pointer_over_ = true;
+        return;
     }
+    const auto* found = std::ranges::find(button_messages, message, &ButtonMessage::message);
+    if (found == button_messages.end()) return;
+    deliver(found->kind, found->button, found->state);
+    // The menu opens on the release only; the WM_CONTEXTMENU that follows
+    // would nest a second TrackPopupMenu, which fails.
+    if (message == WM_RBUTTONUP) show_menu(at);
 }
 
 void NotifyIcon::show_menu(POINT at) {

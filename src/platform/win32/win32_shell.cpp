@@ -6,12 +6,9 @@
 
 #include <utility>
 
-#include "platform/thread.hpp"
 #include "platform/win32/icon.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/webview2.hpp"
-#include "shell/fault.hpp"
-#include "shell/shell_book.hpp"
 
 namespace qv::win32 {
 namespace {
@@ -68,8 +65,7 @@ private:
     std::unique_ptr<NotifyIcon> icon_;
 };
 
-Win32Shell::Win32Shell()
-    : book_([] { PostQuitMessage(0); }, [this](std::string_view text) { write_error_report(text); }) {}
+Win32Shell::Win32Shell() : ShellBase([] { PostQuitMessage(0); }) {}
 
 Win32Shell::~Win32Shell() {
     if (host_window_ != nullptr) DestroyWindow(host_window_);
@@ -85,15 +81,10 @@ void Win32Shell::write_error_report(std::string_view text) {
                     nullptr);  // dropped: nowhere else to say it
 }
 
-Status Win32Shell::run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) {
-    return run_on_native_thread(wanted, body);
-}
-
 std::optional<RgbaImage> Win32Shell::load_default_window_icon() { return win32::load_default_window_icon(); }
 
 Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut) {
-    context_ = &context;
-    on_shortcut_ = std::move(on_shortcut);
+    take(context, std::move(on_shortcut));
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return failure("COM could not start");
 
     WNDCLASSEXW cls{};
@@ -111,15 +102,7 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 
     hotkeys_ = std::make_unique<Hotkeys>(host_window_, [this](const ShortcutRecord& record, KeyState state) {
-        call_handler(
-            "the shortcut handler",
-            [&] {
-                on_shortcut_(*this, record, ShortcutEvent{record.id, state});
-            },
-            [this](const std::string& report) {
-                write_error_report(report);
-                fail_fast();
-            });
+        if (!deliver_shortcut(record, state)) fail_fast();
     });
 
     // A game that makes itself topmost and takes the foreground rises above
@@ -138,8 +121,8 @@ Status Win32Shell::create_window(const WindowSettings& settings) {
         show_runtime_missing_dialog();
         return failure("the WebView2 Runtime is not installed");
     }
-    HICON icon = context_->default_window_icon ? icon_from(*context_->default_window_icon) : nullptr;
-    auto window = OverlayWindow::create(settings, *context_, icon,
+    HICON icon = default_window_icon() ? icon_from(*default_window_icon()) : nullptr;
+    auto window = OverlayWindow::create(settings, context(), icon,
                                         [this](OverlayWindow* destroyed) { on_window_destroyed(destroyed); });
     // A runtime recorded but gone, or a loader that finds none, is no runtime either.
     if (!window && is_runtime_missing(window.error())) {
@@ -188,14 +171,6 @@ LRESULT CALLBACK Win32Shell::host_procedure(HWND window, UINT message, WPARAM wp
     }
 }
 
-Window* Win32Shell::window(std::string_view label) { return book_.window(label); }
-
-TrayIcon* Win32Shell::tray_icon(std::string_view id) { return book_.tray(id); }
-
-const Identity& Win32Shell::identity() const { return context_->identity; }
-
-const std::optional<RgbaImage>& Win32Shell::default_window_icon() const { return context_->default_window_icon; }
-
 Status Win32Shell::post_exit_request(std::int32_t exit_code) {
     if (loop_ended_ || host_window_ == nullptr) return failure("the event loop takes no more messages");
     if (PostMessageW(host_window_, exit_request_message, static_cast<WPARAM>(exit_code), 0) == 0) {
@@ -214,14 +189,6 @@ void Win32Shell::clean_up() {
 }
 
 void Win32Shell::end_process(std::int32_t exit_code) { ExitProcess(static_cast<UINT>(exit_code)); }
-
-Result<std::unique_ptr<MenuItem>> Win32Shell::create_menu_item(const MenuItemSpec& wanted) {
-    return std::make_unique<MenuItem>(wanted);
-}
-
-Result<std::unique_ptr<Menu>> Win32Shell::create_menu(std::vector<std::unique_ptr<MenuItem>> items) {
-    return std::make_unique<Menu>(items);
-}
 
 Status Win32Shell::build_tray_icon(TraySettings settings) {
     HICON image = settings.image ? icon_from(*settings.image) : nullptr;

@@ -10,43 +10,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell_base.hpp"
 #include "platform/win32/foreground_watch.hpp"
 #include "platform/win32/hotkeys.hpp"
 #include "platform/win32/overlay_window.hpp"
 #include "platform/win32/tray.hpp"
-#include "shell/shell.hpp"
-#include "shell/shell_book.hpp"
 
 namespace qv::win32 {
 
 class Win32TrayIcon;
 
-class Win32Shell final : public Shell, public App {
+class Win32Shell final : public ShellBase<OverlayWindow, Win32TrayIcon> {
 public:
     Win32Shell();
     ~Win32Shell() override;
     Win32Shell(const Win32Shell&) = delete;
     Win32Shell& operator=(const Win32Shell&) = delete;
 
-    // ---- Shell ----
     void write_error_report(std::string_view text) override;
-    Status run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
     Status create_window(const WindowSettings& settings) override;
-    App& app() override { return *this; }
     std::int32_t run_event_loop() override;
-
-    // ---- App ----
-    Window* window(std::string_view label) override;
-    TrayIcon* tray_icon(std::string_view id) override;
-    [[nodiscard]] const Identity& identity() const override;
-    [[nodiscard]] const std::optional<RgbaImage>& default_window_icon() const override;
     Status post_exit_request(std::int32_t exit_code) override;
     void clean_up() override;
     [[noreturn]] void end_process(std::int32_t exit_code) override;
-    Result<std::unique_ptr<MenuItem>> create_menu_item(const MenuItemSpec& wanted) override;
-    Result<std::unique_ptr<Menu>> create_menu(std::vector<std::unique_ptr<MenuItem>> items) override;
     Status build_tray_icon(TraySettings settings) override;
     Status register_shortcut(const ShortcutRecord& record) override;
 
@@ -54,13 +42,10 @@ private:
     static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void on_window_destroyed(OverlayWindow* window);
 
-    const AppContext* context_ = nullptr;
-    ShortcutHandler on_shortcut_;
     HWND host_window_ = nullptr;  // hotkeys, tray callbacks and posted requests
     UINT taskbar_created_ = 0;
     std::unique_ptr<Hotkeys> hotkeys_;
-    ShellBook<OverlayWindow, Win32TrayIcon> book_;
-    // After the windows, so that it ends before them: its handler walks them.
+    // Ends before the book's windows: its handler walks them.
     std::unique_ptr<ForegroundWatch> foreground_watch_;
     bool loop_ended_ = false;
 };
