@@ -366,6 +366,50 @@ TEST_F(SniTrayTest, MenuLaysOutTheItemsInOrderAndReportsClicks) {
     }
 }
 
+// What panels ask besides the layout (KDE's asks for groups): the answers
+// for known and unknown items, and the clicks that reach the program.
+TEST_F(SniTrayTest, MenuAnswersTheGroupAndPropertyMethods) {
+    auto tray = create();
+    ASSERT_NE(tray, nullptr);
+    const std::string name = item_name();
+    struct Case {
+        const char* method;
+        const char* parameters;
+        const char* reply;  // printed, or the error's text when `fails`
+        bool fails;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases{
+        {"GetProperty", "(2, 'label')", "(<'Quit overlay'>,)", false, {}},
+        {"GetProperty", "(0, 'children-display')", "(<'submenu'>,)", false, {}},
+        {"GetProperty", "(1, 'icon-name')", "No property icon-name on menu item 1", true, {}},
+        {"GetProperty", "(7, 'label')", "No property label on menu item 7", true, {}},
+        {"GetLayout", "(9, -1, @as [])", "No menu item 9", true, {}},
+        {"GetGroupProperties", "([1, 9], ['enabled'])", "([(1, {'enabled': <true>})],)", false, {}},
+        {"Event", "(9, 'clicked', <0>, @u 0)", "No such menu item", true, {}},
+        {"EventGroup",
+         "([(2, 'clicked', <0>, @u 0), (9, 'clicked', <0>, @u 0), (1, 'clicked', <0>, @u 0)],)",
+         "([9],)",
+         false,
+         {"quit", "toggle"}},
+        {"AboutToShow", "(1,)", "(false,)", false, {}},
+        {"AboutToShowGroup", "([0, 1, -3],)", "([], [-3])", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.parameters);
+        menu_items.clear();
+        auto reply = call(bus, name, "/MenuBar", menu_interface, c.method, g_variant_new_parsed(c.parameters));
+        if (c.fails) {
+            ASSERT_FALSE(reply);
+            EXPECT_THAT(reply.error().description, HasSubstr(c.reply));
+        } else {
+            ASSERT_TRUE(reply) << reply.error().description;
+            EXPECT_EQ(print(reply->get()), c.reply);
+        }
+        EXPECT_EQ(menu_items, c.items);
+    }
+}
+
 TEST_F(SniTrayTest, LeavesTheBusWhenDestroyed) {
     auto tray = create();
     ASSERT_NE(tray, nullptr);

@@ -81,6 +81,88 @@ void answer_local_request(WebKitURISchemeRequest* request, gpointer assets) {
     g_bytes_unref(body);
 }
 
+void apply_size_limits(GtkWindow* top, const WindowSettings& settings) {
+    if (!settings.min_size && !settings.max_size) return;
+    GdkGeometry hints{};
+    int mask = 0;
+    if (settings.min_size) {
+        hints.min_width = static_cast<int>(settings.min_size->width);
+        hints.min_height = static_cast<int>(settings.min_size->height);
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings.max_size) {
+        hints.max_width = static_cast<int>(settings.max_size->width);
+        hints.max_height = static_cast<int>(settings.max_size->height);
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(top, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+}
+
+// The window's own settings, before it is shown: what the window manager
+// reads at the first map.
+void apply_window_settings(GtkWindow* top, const WindowSettings& settings, const AppContext& context) {
+    GtkWidget* window = GTK_WIDGET(top);
+    gtk_window_set_title(top, settings.title.c_str());
+    if (settings.transparent) {
+        // An RGBA visual lets the compositor show what lies beneath where
+        // the page draws nothing.
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+            gtk_widget_set_visual(window, visual);
+        }
+        gtk_widget_set_app_paintable(window, TRUE);
+    }
+    gtk_window_set_decorated(top, settings.decorations);  // undecorated X11 windows draw no shadow
+    gtk_window_set_keep_above(top, settings.always_on_top);
+    gtk_window_set_keep_below(top, settings.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(top, !settings.taskbar_button);
+    gtk_window_set_focus_on_map(top, settings.focused_at_creation);
+    gtk_window_set_accept_focus(top, settings.focusable);
+    gtk_window_set_resizable(top, settings.resizable);
+    gtk_window_set_deletable(top, settings.closable);
+    if (settings.on_all_workspaces) gtk_window_stick(top);
+    if (settings.centred) gtk_window_set_position(top, GTK_WIN_POS_CENTER);
+    if (settings.position) {
+        gtk_window_move(top, static_cast<int>(settings.position->x), static_cast<int>(settings.position->y));
+    }
+    if (settings.size) {
+        gtk_window_set_default_size(top, static_cast<int>(settings.size->width),
+                                    static_cast<int>(settings.size->height));
+    }
+    apply_size_limits(top, settings);
+    if (settings.theme) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *settings.theme == Theme::dark,
+                     nullptr);
+    }
+    if (context.default_window_icon) {
+        GdkPixbuf* icon = pixbuf_from(*context.default_window_icon);
+        gtk_window_set_icon(top, icon);
+        g_object_unref(icon);
+    }
+}
+
+// The web view with its settings and the handlers that keep WebKit's own
+// pages and dropped files off the HUD.
+WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* web_context,
+                             WebKitUserContentManager* content) {
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(web_settings, settings.page_scripts);
+    if (settings.developer_tools) webkit_settings_set_enable_developer_extras(web_settings, *settings.developer_tools);
+    if (settings.user_agent) webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                              content, "settings", web_settings, nullptr));
+    g_object_unref(web_settings);
+
+    if (settings.transparent || settings.background_colour) {
+        const Rgba colour = settings.background_colour.value_or(Rgba{0, 0, 0, 0});
+        const GdkRGBA background{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
+        webkit_web_view_set_background_color(view, &background);
+    }
+    if (settings.handles_file_drops) g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(hide_failed_load), nullptr);
+    return view;
+}
+
 }  // namespace
 
 WebKitWebContext* make_web_context(const WindowSettings& settings, const AppContext& context) {
@@ -131,81 +213,15 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     self->window_ = window;
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), self.get());
     GtkWindow* top = GTK_WINDOW(window);
-
-    gtk_window_set_title(top, settings.title.c_str());
-    if (settings.transparent) {
-        // An RGBA visual lets the compositor show what lies beneath where
-        // the page draws nothing.
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
-            gtk_widget_set_visual(window, visual);
-        }
-        gtk_widget_set_app_paintable(window, TRUE);
-    }
-    gtk_window_set_decorated(top, settings.decorations);  // undecorated X11 windows draw no shadow
-    gtk_window_set_keep_above(top, settings.always_on_top);
-    gtk_window_set_keep_below(top, settings.always_on_bottom);
-    gtk_window_set_skip_taskbar_hint(top, !settings.taskbar_button);
-    gtk_window_set_focus_on_map(top, settings.focused_at_creation);
-    gtk_window_set_accept_focus(top, settings.focusable);
-    gtk_window_set_resizable(top, settings.resizable);
-    gtk_window_set_deletable(top, settings.closable);
-    if (settings.on_all_workspaces) gtk_window_stick(top);
-    if (settings.centred) gtk_window_set_position(top, GTK_WIN_POS_CENTER);
-    if (settings.position) {
-        gtk_window_move(top, static_cast<int>(settings.position->x), static_cast<int>(settings.position->y));
-    }
-    if (settings.size) {
-        gtk_window_set_default_size(top, static_cast<int>(settings.size->width),
-                                    static_cast<int>(settings.size->height));
-    }
-    if (settings.min_size || settings.max_size) {
-        GdkGeometry hints{};
-        int mask = 0;
-        if (settings.min_size) {
-            hints.min_width = static_cast<int>(settings.min_size->width);
-            hints.min_height = static_cast<int>(settings.min_size->height);
-            mask |= GDK_HINT_MIN_SIZE;
-        }
-        if (settings.max_size) {
-            hints.max_width = static_cast<int>(settings.max_size->width);
-            hints.max_height = static_cast<int>(settings.max_size->height);
-            mask |= GDK_HINT_MAX_SIZE;
-        }
-        gtk_window_set_geometry_hints(top, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-    }
-    if (settings.theme) {
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *settings.theme == Theme::dark,
-                     nullptr);
-    }
-    if (context.default_window_icon) {
-        GdkPixbuf* icon = pixbuf_from(*context.default_window_icon);
-        gtk_window_set_icon(top, icon);
-        g_object_unref(icon);
-    }
+    apply_window_settings(top, settings, context);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitSettings* web_settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(web_settings, settings.page_scripts);
-    if (settings.developer_tools) webkit_settings_set_enable_developer_extras(web_settings, *settings.developer_tools);
-    if (settings.user_agent) webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                              content, "settings", web_settings, nullptr));
-    g_object_unref(web_settings);
-    g_object_unref(content);
-    self->web_view_ = view;
-
-    if (settings.transparent || settings.background_colour) {
-        const Rgba colour = settings.background_colour.value_or(Rgba{0, 0, 0, 0});
-        const GdkRGBA background{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
-        webkit_web_view_set_background_color(view, &background);
-    }
-    if (settings.handles_file_drops) g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(hide_failed_load), nullptr);
+    self->web_view_ = make_web_view(settings, web_context, content);
     attach_page_bridge(*self, content);
+    g_object_unref(content);
 
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_window_set_focus(top, GTK_WIDGET(view));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->web_view_));
+    gtk_window_set_focus(top, GTK_WIDGET(self->web_view_));
     if (self->unmanaged_) {
         GtkGesture* press = gtk_gesture_multi_press_new(window);
         gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
@@ -215,7 +231,7 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     }
     const std::string first_address = settings.first_address ? std::string(settings.first_address->buffer())
                                                              : std::string(local_scheme) + "://localhost/index.html";
-    webkit_web_view_load_uri(view, first_address.c_str());
+    webkit_web_view_load_uri(self->web_view_, first_address.c_str());
 
     if (settings.visible) gtk_widget_show_all(window);
     if (settings.maximised) gtk_window_maximize(top);

@@ -287,84 +287,124 @@ std::vector<std::string> clicked_items(const State& state, GVariant* events, GVa
     return clicked;
 }
 
+// The dbusmenu methods, each answered from the menu as built; the menu
+// never changes.
+void answer_get_layout(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    gint32 parent = 0;
+    gint32 depth = 0;
+    g_autoptr(GVariant) names = nullptr;
+    g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+    if (!state.is_node(parent)) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No menu item %d",
+                                              parent);
+        return;
+    }
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(u@(ia{sv}av))", menu_revision, state.layout(parent, depth, strings_of(names))));
+}
+
+void answer_get_group_properties(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    g_autoptr(GVariant) ids = nullptr;
+    g_autoptr(GVariant) names = nullptr;
+    g_variant_get(parameters, "(@ai@as)", &ids, &names);
+    const std::vector<std::string> keys = strings_of(names);
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a(ia{sv})"));
+    GVariantIter iter;
+    g_variant_iter_init(&iter, ids);
+    gint32 id = 0;
+    while (g_variant_iter_next(&iter, "i", &id)) {
+        if (state.is_node(id)) g_variant_builder_add(&properties, "(i@a{sv})", id, state.node_properties(id, keys));
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &properties));
+}
+
+void answer_get_property(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    gint32 id = 0;
+    const gchar* key = nullptr;
+    g_variant_get(parameters, "(i&s)", &id, &key);
+    GVariant* value = state.is_node(id) ? state.node_property(id, key) : nullptr;
+    if (value == nullptr) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                              "No property %s on menu item %d", key, id);
+        return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+}
+
+// `events` is an a(isvu): Event's one event, or EventGroup's several. Event
+// fails on an unknown item; EventGroup answers the unknown ones.
+void answer_events(const State& state, GVariant* events, bool group, GDBusMethodInvocation* invocation) {
+    GVariantBuilder unknown;
+    g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
+    const std::vector<std::string> clicked = clicked_items(state, events, &unknown);
+    g_autoptr(GVariant) unknown_ids = g_variant_ref_sink(g_variant_builder_end(&unknown));
+    if (group) {
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", unknown_ids));
+    } else if (g_variant_n_children(unknown_ids) != 0) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "No such menu item");
+        return;
+    } else {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+    if (!state.callbacks.on_menu_item) return;
+    // Called from a copy, after the reply: the callback may destroy the tray.
+    auto on_menu_item = state.callbacks.on_menu_item;
+    for (const std::string& item : clicked) on_menu_item(item);
+}
+
+void answer_event(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    g_autoptr(GVariant) events = g_variant_ref_sink(g_variant_new_array(nullptr, &parameters, 1));
+    answer_events(state, events, false, invocation);
+}
+
+void answer_event_group(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    g_autoptr(GVariant) events = g_variant_get_child_value(parameters, 0);
+    answer_events(state, events, true, invocation);
+}
+
+void answer_about_to_show(const State&, GVariant*, GDBusMethodInvocation* invocation) {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+}
+
+void answer_about_to_show_group(const State& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    g_autoptr(GVariant) ids = g_variant_get_child_value(parameters, 0);
+    GVariantBuilder unknown;
+    g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
+    GVariantIter iter;
+    g_variant_iter_init(&iter, ids);
+    gint32 id = 0;
+    while (g_variant_iter_next(&iter, "i", &id)) {
+        if (!state.is_node(id)) g_variant_builder_add(&unknown, "i", id);
+    }
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@aiai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), &unknown));
+}
+
+struct MenuMethod {
+    std::string_view name;
+    void (*answer)(const State&, GVariant*, GDBusMethodInvocation*);
+};
+constexpr std::array menu_methods{
+    MenuMethod{"GetLayout", answer_get_layout},
+    MenuMethod{"GetGroupProperties", answer_get_group_properties},
+    MenuMethod{"GetProperty", answer_get_property},
+    MenuMethod{"Event", answer_event},
+    MenuMethod{"EventGroup", answer_event_group},
+    MenuMethod{"AboutToShow", answer_about_to_show},
+    MenuMethod{"AboutToShowGroup", answer_about_to_show_group},
+};
+
 void on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
                   GDBusMethodInvocation* invocation, gpointer user_data) {
-    const auto& state = *static_cast<const State*>(user_data);
-    const std::string_view name(method);
-    if (name == "GetLayout") {
-        gint32 parent = 0;
-        gint32 depth = 0;
-        g_autoptr(GVariant) names = nullptr;
-        g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-        if (!state.is_node(parent)) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                  "No menu item %d", parent);
-            return;
-        }
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(u@(ia{sv}av))", menu_revision, state.layout(parent, depth, strings_of(names))));
-    } else if (name == "GetGroupProperties") {
-        g_autoptr(GVariant) ids = nullptr;
-        g_autoptr(GVariant) names = nullptr;
-        g_variant_get(parameters, "(@ai@as)", &ids, &names);
-        const std::vector<std::string> keys = strings_of(names);
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a(ia{sv})"));
-        GVariantIter iter;
-        g_variant_iter_init(&iter, ids);
-        gint32 id = 0;
-        while (g_variant_iter_next(&iter, "i", &id)) {
-            if (state.is_node(id)) g_variant_builder_add(&properties, "(i@a{sv})", id, state.node_properties(id, keys));
-        }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &properties));
-    } else if (name == "GetProperty") {
-        gint32 id = 0;
-        const gchar* key = nullptr;
-        g_variant_get(parameters, "(i&s)", &id, &key);
-        GVariant* value = state.is_node(id) ? state.node_property(id, key) : nullptr;
-        if (value == nullptr) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                  "No property %s on menu item %d", key, id);
-            return;
-        }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-    } else if (name == "Event" || name == "EventGroup") {
-        // Event carries one event of the kind EventGroup carries several of.
-        g_autoptr(GVariant) events = name == "Event" ? g_variant_ref_sink(g_variant_new_array(nullptr, &parameters, 1))
-                                                     : g_variant_get_child_value(parameters, 0);
-        GVariantBuilder unknown;
-        g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
-        const std::vector<std::string> clicked = clicked_items(state, events, &unknown);
-        g_autoptr(GVariant) unknown_ids = g_variant_ref_sink(g_variant_builder_end(&unknown));
-        if (name == "EventGroup") {
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", unknown_ids));
-        } else if (g_variant_n_children(unknown_ids) != 0) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                  "No such menu item");
-            return;
-        } else {
-            g_dbus_method_invocation_return_value(invocation, nullptr);
-        }
-        if (!state.callbacks.on_menu_item) return;
-        // Called from a copy, after the reply: the callback may destroy the tray.
-        auto on_menu_item = state.callbacks.on_menu_item;
-        for (const std::string& item : clicked) on_menu_item(item);
-    } else if (name == "AboutToShow") {
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-    } else {
-        // GDBus delivers only declared methods; the one left is AboutToShowGroup.
-        g_autoptr(GVariant) ids = g_variant_get_child_value(parameters, 0);
-        GVariantBuilder unknown;
-        g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
-        GVariantIter iter;
-        g_variant_iter_init(&iter, ids);
-        gint32 id = 0;
-        while (g_variant_iter_next(&iter, "i", &id)) {
-            if (!state.is_node(id)) g_variant_builder_add(&unknown, "i", id);
-        }
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(@aiai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), &unknown));
+    // GDBus delivers only the declared methods, all of which are here.
+    const auto* found = std::ranges::find(menu_methods, std::string_view(method), &MenuMethod::name);
+    if (found == menu_methods.end()) {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "No method %s",
+                                              method);
+        return;
     }
+    found->answer(*static_cast<const State*>(user_data), parameters, invocation);
 }
 
 GVariant* on_menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
