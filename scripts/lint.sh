@@ -3,7 +3,8 @@
 # .clang-tidy, warnings as errors.
 #   lint.sh format            every tracked .cpp and .hpp, as clang-format would write it
 #   lint.sh tidy BUILD_DIR    the program's own sources (src/) in BUILD_DIR's
-#                             compilation database, through clang-tidy
+#                             compilation database, through clang-tidy; the
+#                             Windows cross build's too
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,10 +28,24 @@ for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json")))
     # C++23), which knows C++23 by its draft name and, with GCC 12's
     # standard library, has std::expected only when told that its concepts
     # are complete enough for it (they are: conditionally trivial members).
+    extra=(--extra-arg=-std=c++2b --extra-arg=-Wno-builtin-macro-redefined
+           --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
+    # A cross build's compiler is mingw-w64's GCC: clang reads its sources
+    # for the same target, with that compiler's C++ and Windows headers but
+    # its own built-in ones.
+    compiler=$(/usr/bin/python3 -c '
+import json, shlex, sys
+print(shlex.split(json.load(open(sys.argv[1]))[0]["command"])[0])' "$build/compile_commands.json")
+    if [[ $compiler == *mingw32* ]]; then
+      extra+=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
+      while read -r folder; do
+        extra+=("--extra-arg=-isystem$(realpath "$folder")")
+      done < <(echo | "$compiler" -std=c++23 -E -x c++ - -v 2>&1 |
+                 sed -n '/#include <...> search starts here:/,/End of search list./p' |
+                 sed -n 's/^ //p' | grep -Ev '/lib/gcc/[^/]+/[^/]+/include(-fixed)?$')
+    fi
     printf '%s\0' "${files[@]}" |
-      xargs -0 -n 4 -P "$(nproc)" clang-tidy-16 -p "$build" --quiet --warnings-as-errors='*' \
-        --extra-arg=-std=c++2b --extra-arg=-Wno-builtin-macro-redefined \
-        --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L
+      xargs -0 -n 4 -P "$(nproc)" clang-tidy-16 -p "$build" --quiet --warnings-as-errors='*' "${extra[@]}"
     ;;
   *)
     echo "usage: lint.sh format | tidy BUILD_DIR" >&2

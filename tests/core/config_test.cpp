@@ -2,6 +2,9 @@
 
 #include "config/app_context.hpp"
 #include "generated/hud_address.hpp"
+#include "main/startup.hpp"
+#include "shell/fault.hpp"
+#include "support.hpp"
 
 namespace qv {
 namespace {
@@ -41,34 +44,22 @@ TEST(AppContext, HoldsTheOverlayWindowAndTheIconAsLoaded) {
     EXPECT_FALSE(context->content.page_global_object);
     EXPECT_FALSE(context->content.local_file_access);
     ASSERT_EQ(context->windows.size(), 1U);
+    EXPECT_EQ(context->windows.front().label, "main");
+}
 
-    const WindowSettings& window = context->windows.front();
-    EXPECT_EQ(window.label, "main");
-    EXPECT_TRUE(window.created_at_start);
-    ASSERT_TRUE(window.first_address);
-    EXPECT_EQ(window.first_address->buffer(), hud_address_text());
-    EXPECT_EQ(window.title, "Quorvane HUD");
-    ASSERT_TRUE(window.position && window.size);
-    EXPECT_EQ(window.position->x, 0.0);
-    EXPECT_EQ(window.position->y, 0.0);
-    EXPECT_EQ(window.size->width, 1920.0);
-    EXPECT_EQ(window.size->height, 1080.0);
-    // The overlay look, and a game that keeps the focus.
-    EXPECT_TRUE(window.transparent);
-    EXPECT_FALSE(window.decorations);
-    EXPECT_FALSE(window.shadow);
-    EXPECT_TRUE(window.always_on_top);
-    EXPECT_FALSE(window.focused_at_creation);
-    EXPECT_TRUE(window.focusable);
-    EXPECT_TRUE(window.visible);
-    EXPECT_TRUE(window.taskbar_button);
-    EXPECT_FALSE(window.zoom_shortcuts);
-    EXPECT_FALSE(window.private_browsing);
-    EXPECT_TRUE(window.page_scripts);
-    EXPECT_TRUE(window.handles_file_drops);
-    EXPECT_EQ(window.local_address_form, LocalAddressForm::plain);
-    EXPECT_FALSE(window.background_colour);
-    EXPECT_FALSE(window.kept_inside_monitor);
+// What a shell is asked to create, in the settings a shell acts on that are
+// not an ordinary window's: the transparent, undecorated, topmost HUD page,
+// which leaves the focus with the game.
+TEST(AppContext, TheOverlayIsCreatedAsTheHudOverTheGame) {
+    testing::start_in_playing();
+    fake::FakeShell shell;
+    shell.quit_message();
+    EXPECT_EQ(run_overlay(shell), exit_orderly);
+    ASSERT_NE(shell.overlay(), nullptr);
+    EXPECT_EQ(shell.overlay()->label(), "main");
+    EXPECT_EQ(shell.overlay()->created_as(),
+              "title=Quorvane HUD first_address=" + std::string(hud_address_text()) +
+                  " position=0,0 size=1920x1080 transparent=on decorations=off always_on_top=on");
 }
 
 }  // namespace

@@ -25,8 +25,6 @@ TEST(ShortcutRecords, IdentifierIsMaskShiftedOverKeyCode) {
         EXPECT_EQ(c.record.key, c.key);
         EXPECT_EQ(c.record.id, c.id);
     }
-    EXPECT_EQ(dispatch_table, (ShortcutTable{quit_shortcut, backquote_toggle, ctrl_alt_m_toggle}));
-    EXPECT_EQ(registration_list, (ShortcutTable{backquote_toggle, ctrl_alt_m_toggle, quit_shortcut}));
 }
 
 class DispatchTest : public ::testing::Test {

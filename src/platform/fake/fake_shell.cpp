@@ -1,6 +1,8 @@
 #include "platform/fake/fake_shell.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +18,70 @@ std::string on_off(bool on) { return on ? "on" : "off"; }
 std::string describe(const Monitor& monitor) {
     return std::to_string(monitor.size.width) + "x" + std::to_string(monitor.size.height) + "@" +
            std::to_string(monitor.position.x) + "," + std::to_string(monitor.position.y);
+}
+
+std::string text_of(bool on) { return on_off(on); }
+std::string text_of(const std::string& text) { return text; }
+std::string text_of(double number) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%g", number);
+    return text.data();
+}
+std::string text_of(LogicalPosition position) { return text_of(position.x) + "," + text_of(position.y); }
+std::string text_of(LogicalSize size) { return text_of(size.width) + "x" + text_of(size.height); }
+std::string text_of(Theme theme) { return theme == Theme::dark ? "dark" : "light"; }
+std::string text_of(Rgba colour) {
+    std::array<char, 10> text{};
+    std::snprintf(text.data(), text.size(), "#%02x%02x%02x%02x", colour.red, colour.green, colour.blue, colour.alpha);
+    return text.data();
+}
+std::string text_of(const boost::urls::url& address) { return std::string(address.buffer()); }
+template <class Value>
+std::string text_of(const std::optional<Value>& value) {
+    return value ? text_of(*value) : "unset";
+}
+
+// Every setting that the GTK or the Windows shell reads when it creates a
+// window, named as in WindowSettings; those left out change nothing there.
+std::string describe_creation(const WindowSettings& settings) {
+    const WindowSettings plain;
+    std::string description;
+    const auto add = [&](const char* name, auto WindowSettings::*field) {
+        const std::string value = text_of(settings.*field);
+        if (value != text_of(plain.*field))
+            description += (description.empty() ? "" : " ") + std::string(name) + "=" + value;
+    };
+    add("title", &WindowSettings::title);
+    add("first_address", &WindowSettings::first_address);
+    add("position", &WindowSettings::position);
+    add("size", &WindowSettings::size);
+    add("min_size", &WindowSettings::min_size);
+    add("max_size", &WindowSettings::max_size);
+    add("centred", &WindowSettings::centred);
+    add("resizable", &WindowSettings::resizable);
+    add("closable", &WindowSettings::closable);
+    add("full_screen", &WindowSettings::full_screen);
+    add("maximised", &WindowSettings::maximised);
+    add("focused_at_creation", &WindowSettings::focused_at_creation);
+    add("focusable", &WindowSettings::focusable);
+    add("visible", &WindowSettings::visible);
+    add("transparent", &WindowSettings::transparent);
+    add("decorations", &WindowSettings::decorations);
+    add("always_on_top", &WindowSettings::always_on_top);
+    add("always_on_bottom", &WindowSettings::always_on_bottom);
+    add("on_all_workspaces", &WindowSettings::on_all_workspaces);
+    add("taskbar_button", &WindowSettings::taskbar_button);
+    add("theme", &WindowSettings::theme);
+    add("background_colour", &WindowSettings::background_colour);
+    add("user_agent", &WindowSettings::user_agent);
+    add("handles_file_drops", &WindowSettings::handles_file_drops);
+    add("zoom_shortcuts", &WindowSettings::zoom_shortcuts);
+    add("developer_tools", &WindowSettings::developer_tools);
+    add("private_browsing", &WindowSettings::private_browsing);
+    add("proxy", &WindowSettings::proxy);
+    add("web_view_data_folder", &WindowSettings::web_view_data_folder);
+    add("page_scripts", &WindowSettings::page_scripts);
+    return description;
 }
 
 }  // namespace
@@ -244,7 +310,7 @@ Status FakeShell::create_window(const WindowSettings& settings) {
                             {static_cast<std::uint32_t>(std::lround(size.width * scale)),
                              static_cast<std::uint32_t>(std::lround(size.height * scale))}};
     const std::string label = faults.window_labelled_otherwise ? settings.label + "x" : settings.label;
-    book_.add_window(std::make_unique<FakeWindow>(*this, label, rect));
+    book_.add_window(std::make_unique<FakeWindow>(*this, label, rect, describe_creation(settings)));
     return {};
 }
 

@@ -46,8 +46,8 @@ class FakeShell;
 
 class FakeWindow final : public Window {
 public:
-    FakeWindow(FakeShell& shell, std::string label, PhysicalRect rect)
-        : shell_(shell), label_(std::move(label)), rect_(rect) {}
+    FakeWindow(FakeShell& shell, std::string label, PhysicalRect rect, std::string created_as)
+        : shell_(shell), label_(std::move(label)), rect_(rect), created_as_(std::move(created_as)) {}
     Status set_cursor_pass_through(bool on) override;
     Status set_always_on_top(bool on) override;
     Status focus() override;
@@ -72,6 +72,9 @@ public:
     [[nodiscard]] const std::string& label() const { return label_; }
     [[nodiscard]] PhysicalRect rect() const { return rect_; }
     [[nodiscard]] bool pass_through() const { return pass_through_; }
+    // The settings a real shell acts on, those unlike a window's defaults:
+    // "title=Quorvane HUD transparent=on ...".
+    [[nodiscard]] const std::string& created_as() const { return created_as_; }
 
 private:
     Status record(const std::string& operation, const std::string& argument);
@@ -80,6 +83,7 @@ private:
     FakeShell& shell_;
     std::string label_;
     PhysicalRect rect_;
+    std::string created_as_;
     bool pass_through_ = false;
     bool maximised_ = false;
 };

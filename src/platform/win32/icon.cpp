@@ -1,5 +1,6 @@
 #include "platform/win32/icon.hpp"
 
+#include <array>
 #include <vector>
 
 #include "config/window_icon.hpp"
@@ -23,7 +24,7 @@ BITMAPINFOHEADER top_down(int width, int height, WORD bits) {
 
 std::optional<RgbaImage> load_default_window_icon() {
     const int size = standard_icon_size(GetSystemMetrics(SM_CXICON));
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(application_icon_resource),
+    auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(application_icon_resource),
                                                IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
     if (icon == nullptr) return std::nullopt;
     ICONINFO info{};
@@ -43,7 +44,7 @@ std::optional<RgbaImage> load_default_window_icon() {
             std::vector<std::uint8_t> mask(static_cast<std::size_t>((width + 31) / 32 * 4) * height);
             struct {
                 BITMAPINFOHEADER header;
-                RGBQUAD colours[2];
+                std::array<RGBQUAD, 2> colours;  // the colour table, laid out as BITMAPINFO has it
             } mask_format{top_down(width, height, 1), {}};
             const bool got_mask = info.hbmMask != nullptr &&
                                   GetDIBits(screen, info.hbmMask, 0, height, mask.data(),

@@ -47,16 +47,9 @@ void register_class() {
     (void)registered;  // a class that failed to register shows up as CreateWindowExW's failure
 }
 
-}  // namespace
-
-Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSettings& settings, const AppContext& context,
-                                                             HICON icon,
-                                                             std::function<void(OverlayWindow*)> on_destroyed) {
-    register_class();
-    std::unique_ptr<OverlayWindow> self(new OverlayWindow(settings.label, context, std::move(on_destroyed)));
-
-    // The logical position and size become physical pixels by the scale of
-    // the monitor the window opens on.
+// The window itself, not yet shown: its logical position and size become
+// physical pixels by the scale of the monitor it opens on.
+Result<HWND> open_window(const WindowSettings& settings) {
     const LogicalPosition position = settings.position.value_or(LogicalPosition{CW_USEDEFAULT, CW_USEDEFAULT});
     const LogicalSize size = settings.size.value_or(LogicalSize{800, 600});
     const POINT origin{static_cast<LONG>(position.x), static_cast<LONG>(position.y)};
@@ -76,22 +69,10 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     HWND window = CreateWindowExW(ex_style, window_class, wide(settings.title).c_str(), style, x, y, width, height,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return failure("CreateWindowExW: " + last_error_text());
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
-    if (icon != nullptr) {
-        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    }
-    if (settings.transparent) {
-        // The compositor blends the window by its alpha: where the page draws
-        // nothing, what lies beneath shows through.
-        HRGN nowhere = CreateRectRgn(0, 0, -1, -1);
-        DWM_BLURBEHIND blur{DWM_BB_ENABLE | DWM_BB_BLURREGION, TRUE, nowhere, FALSE};
-        (void)DwmEnableBlurBehindWindow(window, &blur);  // dropped: without composition the page is opaque
-        DeleteObject(nowhere);
-    }
+    return window;
+}
 
+WebViewOptions web_view_options(const WindowSettings& settings, const AppContext& context) {
     WebViewOptions options;
     options.first_address =
         settings.first_address ? wide(settings.first_address->buffer()) : std::wstring(local_origin) + L"/index.html";
@@ -103,6 +84,37 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     options.scripts = settings.page_scripts;
     options.developer_tools = settings.developer_tools.value_or(false);
     if (settings.user_agent) options.user_agent = wide(*settings.user_agent);
+    return options;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSettings& settings, const AppContext& context,
+                                                             HICON icon,
+                                                             std::function<void(OverlayWindow*)> on_destroyed) {
+    register_class();
+    std::unique_ptr<OverlayWindow> self(new OverlayWindow(settings.label, context, std::move(on_destroyed)));
+
+    auto opened = open_window(settings);
+    if (!opened) return std::unexpected(opened.error());
+    HWND window = *opened;
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure));
+    if (icon != nullptr) {
+        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    if (settings.transparent) {
+        // The compositor blends the window by its alpha: where the page draws
+        // nothing, what lies beneath shows through.
+        HRGN nowhere = CreateRectRgn(0, 0, -1, -1);
+        const DWM_BLURBEHIND blur{DWM_BB_ENABLE | DWM_BB_BLURREGION, TRUE, nowhere, FALSE};
+        (void)DwmEnableBlurBehindWindow(window, &blur);  // dropped: without composition the page is opaque
+        DeleteObject(nowhere);
+    }
+
+    const WebViewOptions options = web_view_options(settings, context);
     OverlayWindow* target = self.get();
     const std::optional<std::wstring> runtime = installed_webview2_version();
     self->bridge_ = std::make_unique<PageBridge>(

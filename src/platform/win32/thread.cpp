@@ -19,8 +19,9 @@ void name_thread(HANDLE thread, std::string_view name) {
     using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     const auto set_description =
         win32::exported<SetThreadDescriptionFunction>(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription");
-    if (set_description != nullptr)
+    if (set_description != nullptr) {
         (void)set_description(thread, win32::wide(name).c_str());  // dropped: the name only helps a debugger
+    }
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <shlwapi.h>
 
 #include <array>
-#include <atomic>
 #include <climits>
-#include <cstdio>
 #include <utility>
 
+#include "platform/win32/com_objects.hpp"
 #include "platform/win32/navigation_end.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/webview2_com.hpp"
+#include "platform/win32/webview2_runtime.hpp"
 
 namespace qv::win32 {
 
@@ -22,7 +22,6 @@ using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2Controller2;
 using webview2::ICoreWebView2Controller4;
 using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
-using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2NavigationCompletedEventArgs;
 using webview2::ICoreWebView2NavigationCompletedEventArgs2;
@@ -46,330 +45,7 @@ using webview2::WebResourceContext;
 
 namespace {
 
-// One owned reference to a COM object.
-template <class Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ComRef(ComRef&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    ComRef& operator=(ComRef&& other) noexcept {
-        if (this != &other) {
-            reset();
-            pointer_ = std::exchange(other.pointer_, nullptr);
-        }
-        return *this;
-    }
-    ~ComRef() { reset(); }
-
-    // Takes over a reference the caller holds.
-    static ComRef adopt(Interface* pointer) {
-        ComRef owned;
-        owned.pointer_ = pointer;
-        return owned;
-    }
-    // Takes a reference of its own to a borrowed pointer.
-    static ComRef retain(Interface* pointer) {
-        if (pointer != nullptr) pointer->AddRef();
-        return adopt(pointer);
-    }
-
-    Interface* get() const { return pointer_; }
-    Interface* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-    // For an out parameter; lets go of what was held.
-    Interface** put() {
-        reset();
-        return &pointer_;
-    }
-    void reset() {
-        if (pointer_ != nullptr) std::exchange(pointer_, nullptr)->Release();
-    }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
-// A string the callee allocated with CoTaskMemAlloc.
-class CoTaskString {
-public:
-    CoTaskString() = default;
-    CoTaskString(const CoTaskString&) = delete;
-    CoTaskString& operator=(const CoTaskString&) = delete;
-    ~CoTaskString() { CoTaskMemFree(text_); }
-
-    LPWSTR* put() {
-        CoTaskMemFree(std::exchange(text_, nullptr));
-        return &text_;
-    }
-    std::wstring_view view() const { return text_ != nullptr ? std::wstring_view(text_) : std::wstring_view(); }
-
-private:
-    LPWSTR text_ = nullptr;
-};
-
-std::string hresult_text(HRESULT result) {
-    std::array<char, 11> text{};
-    std::snprintf(text.data(), text.size(), "0x%08lX", static_cast<unsigned long>(result));
-    return text.data();
-}
-
-Status checked(HRESULT result, std::string_view call) {
-    if (FAILED(result)) return failure(std::string(call) + " failed: " + hresult_text(result));
-    return {};
-}
-
-template <class Wanted, class Held>
-Result<ComRef<Wanted>> query_interface(const ComRef<Held>& held, std::string_view wanted_name) {
-    ComRef<Wanted> wanted;
-    const HRESULT result = held->QueryInterface(Wanted::iid, reinterpret_cast<void**>(wanted.put()));
-    if (FAILED(result)) return failure(std::string(wanted_name) + " is not available: " + hresult_text(result));
-    return wanted;
-}
-
-// The objects the host hands to the runtime: each implements one callback
-// interface, counts its references and deletes itself (as `Derived`) with the
-// last Release. Like the interfaces, they have no virtual destructor.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-template <class Derived, class Interface>
-class ComObject : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (requested == __uuidof(IUnknown) || requested == Interface::iid) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete static_cast<Derived*>(this);
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> references_ = 1;
-};
-
-// Receives the outcome of one of the runtime's asynchronous creations. The
-// waiter holds a reference of its own, so the outcome outlives whichever of
-// the two lets go first.
-template <class Interface, class Created>
-class Creation final : public ComObject<Creation<Interface, Created>, Interface> {
-public:
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, Created* created) override {
-        done = true;
-        result = SUCCEEDED(error_code) && created == nullptr ? E_POINTER : error_code;
-        object = ComRef<Created>::retain(created);
-        return S_OK;
-    }
-
-    bool done = false;
-    HRESULT result = E_PENDING;
-    ComRef<Created> object;
-};
-
-// Hands each event of the view to `react`.
-template <class Interface, class Arguments, class Reaction>
-class EventHandler final : public ComObject<EventHandler<Interface, Arguments, Reaction>, Interface> {
-public:
-    explicit EventHandler(Reaction react) : react_(std::move(react)) {}
-
-    HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, Arguments* args) override {
-        // No exception may unwind into the runtime's frames.
-        try {
-            return react_(sender, args);
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
-    }
-
-private:
-    Reaction react_;
-};
-#pragma GCC diagnostic pop
-
-using EnvironmentCreation =
-    Creation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
 using ControllerCreation = Creation<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller>;
-
-template <class Interface, class Arguments, class Reaction>
-ComRef<Interface> make_event_handler(Reaction react) {
-    return ComRef<Interface>::adopt(new EventHandler<Interface, Arguments, Reaction>(std::move(react)));
-}
-
-// The runtime completes its creations through messages posted to the
-// calling thread: the single-threaded apartment that the caller entered with
-// CoInitializeEx(COINIT_APARTMENTTHREADED) before create().
-Status run_messages_until(const bool& done, std::string_view awaited) {
-    while (!done) {
-        MSG message;
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == -1) {
-            return failure("GetMessage failed while waiting for " + std::string(awaited) + ": " + last_error_text());
-        }
-        if (got == 0) {
-            // The program is quitting; its own message loop must see that too.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return failure("The program quit while waiting for " + std::string(awaited));
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return {};
-}
-
-constexpr std::wstring_view runtime_client_key =
-    L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-
-std::optional<std::wstring> registry_text(HKEY root, const std::wstring& subkey, const wchar_t* name, DWORD view) {
-    const DWORD flags = RRF_RT_REG_SZ | view;
-    DWORD size = 0;
-    if (RegGetValueW(root, subkey.c_str(), name, flags, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(root, subkey.c_str(), name, flags, nullptr, text.data(), &size) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    text.resize(size / sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    return text;
-}
-
-std::optional<std::wstring> environment_variable(const wchar_t* name) {
-    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), size));
-    return value;
-}
-
-bool is_file(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// Nothing when unknown: a relative path would look in the working folder.
-std::optional<std::wstring> program_folder() {
-    // Room for the longest path Windows allows, so one call is enough.
-    std::wstring path(32768, L'\0');
-    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    const std::size_t separator = path.find_last_of(L'\\');
-    if (separator == std::wstring::npos) return std::nullopt;
-    return path.substr(0, separator + 1);
-}
-
-// WebView2Loader.dll's public entry point.
-using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
-    PCWSTR browser_executable_folder, PCWSTR user_data_folder, IUnknown* environment_options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-
-// The installed runtime's own entry point, which WebView2Loader.dll calls once it
-// has found the runtime. Public hosts that do without the loader agree on it.
-using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
-    BOOL check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* environment_options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
-constexpr int installed_runtime = 0;  // as opposed to 1, a fixed-version runtime in a folder of the program's
-
-constexpr std::string_view runtime_not_found = "Could not find the WebView2 Runtime";
-
-// Starts creating the environment; returns the name of the entry point used.
-// The library that completes it stays loaded for the rest of the process:
-// the runtime's threads may still run its code after the last Release.
-Result<std::string_view> start_environment(PCWSTR user_data_folder,
-                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-    std::string searched;
-    const std::optional<std::wstring> folder = program_folder();
-    const std::wstring loader_path = folder ? *folder + L"WebView2Loader.dll" : std::wstring();
-    if (!folder) {
-        searched = "the program's folder is unknown: " + last_error_text();
-    } else if (!is_file(loader_path)) {
-        searched = "no WebView2Loader.dll beside the program";
-    } else if (HMODULE loader = LoadLibraryW(loader_path.c_str()); loader == nullptr) {
-        searched = "WebView2Loader.dll could not be loaded: " + last_error_text();
-    } else if (const auto create =
-                   exported<CreateEnvironmentWithOptions>(loader, "CreateCoreWebView2EnvironmentWithOptions");
-               create == nullptr) {
-        FreeLibrary(loader);
-        searched = "WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions";
-    } else {
-        const HRESULT started = create(nullptr, user_data_folder, nullptr, handler);
-        // The loader's documented answer when it finds no runtime.
-        if (started == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-            return failure(std::string(runtime_not_found) +
-                           " (WebView2Loader.dll found none: " + hresult_text(started) + ")");
-        }
-        if (auto status = checked(started, "CreateCoreWebView2EnvironmentWithOptions"); !status) {
-            return std::unexpected(status.error());
-        }
-        return "CreateCoreWebView2EnvironmentWithOptions";
-    }
-
-    const std::optional<std::wstring> version = installed_webview2_version();
-    if (!version) {
-        return failure(std::string(runtime_not_found) + " (" + searched + "; no runtime version in the registry)");
-    }
-    // A machine-wide runtime lives under Program Files (x86), a per-user one
-    // under the user's local application data. The program is built for
-    // x86-64 only, so the x64 client library is the one to load.
-    std::wstring client_path;
-    std::string looked_in;
-    for (const wchar_t* root : {L"ProgramFiles(x86)", L"LOCALAPPDATA"}) {
-        const std::optional<std::wstring> install_root = environment_variable(root);
-        if (!install_root) continue;
-        const std::wstring candidate = *install_root + L"\\Microsoft\\EdgeWebView\\Application\\" + *version +
-                                       L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
-        if (is_file(candidate)) {
-            client_path = candidate;
-            break;
-        }
-        looked_in += (looked_in.empty() ? "" : ", ") + narrow(candidate);
-    }
-    if (client_path.empty()) {
-        return failure(std::string(runtime_not_found) + " (" + searched + "; none of " + looked_in + ")");
-    }
-    // The altered search path lets the library find its neighbours in its own folder.
-    HMODULE client = LoadLibraryExW(client_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (client == nullptr) {
-        return failure(std::string(runtime_not_found) + " (" + searched + "; " + narrow(client_path) +
-                       " could not be loaded: " + last_error_text() + ")");
-    }
-    const auto create = exported<CreateEnvironmentInternal>(client, "CreateWebViewEnvironmentWithOptionsInternal");
-    if (create == nullptr) {
-        FreeLibrary(client);
-        return failure(std::string(runtime_not_found) + " (" + searched + "; " + narrow(client_path) +
-                       " has no CreateWebViewEnvironmentWithOptionsInternal)");
-    }
-    if (auto status = checked(create(TRUE, installed_runtime, user_data_folder, nullptr, handler),
-                              "CreateWebViewEnvironmentWithOptionsInternal");
-        !status) {
-        return std::unexpected(status.error());
-    }
-    return "CreateWebViewEnvironmentWithOptionsInternal";
-}
-
-Result<ComRef<ICoreWebView2Environment>> create_environment(const std::wstring& user_data_folder) {
-    const auto creation = ComRef<EnvironmentCreation>::adopt(new EnvironmentCreation);
-    // An empty folder leaves the choice to the runtime.
-    const PCWSTR folder = user_data_folder.empty() ? nullptr : user_data_folder.c_str();
-    const Result<std::string_view> entry_point = start_environment(folder, creation.get());
-    if (!entry_point) return std::unexpected(entry_point.error());
-    if (auto status = run_messages_until(creation->done, "the WebView2 environment"); !status) {
-        return std::unexpected(status.error());
-    }
-    // The loader may also tell of a missing runtime once it has looked.
-    if (creation->result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
-        return failure(std::string(runtime_not_found) + " (" + std::string(*entry_point) +
-                       " found none: " + hresult_text(creation->result) + ")");
-    }
-    if (auto status = checked(creation->result, *entry_point); !status) return std::unexpected(status.error());
-    return std::move(creation->object);
-}
 
 Result<ComRef<ICoreWebView2Controller>> create_controller(const ComRef<ICoreWebView2Environment>& environment,
                                                           HWND parent) {
@@ -622,34 +298,6 @@ Status listen_to_page(WebView2Host::State& state) {
 
 }  // namespace
 
-std::optional<std::wstring> installed_webview2_version() {
-    struct Record {
-        HKEY root;
-        std::wstring subkey;
-        DWORD view;
-    };
-    const std::array records = {
-        Record{HKEY_LOCAL_MACHINE, L"SOFTWARE\\" + std::wstring(runtime_client_key), RRF_SUBKEY_WOW6464KEY},
-        Record{HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + std::wstring(runtime_client_key),
-               RRF_SUBKEY_WOW6464KEY},
-        Record{HKEY_CURRENT_USER, L"Software\\" + std::wstring(runtime_client_key), 0},
-    };
-    for (const Record& record : records) {
-        std::optional<std::wstring> version = registry_text(record.root, record.subkey, L"pv", record.view);
-        // An uninstalled runtime may leave its key behind with an empty or zero version.
-        if (version && !version->empty() && *version != L"0.0.0.0") return version;
-    }
-    return std::nullopt;
-}
-
-bool is_runtime_missing(const Error& failure) { return failure.description.starts_with(runtime_not_found); }
-
-bool webview2_runtime_available() {
-    if (installed_webview2_version()) return true;
-    const std::optional<std::wstring> folder = program_folder();
-    return folder && is_file(*folder + L"WebView2Loader.dll");
-}
-
 WebView2Host::WebView2Host(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND parent, const WebViewOptions& options,
@@ -707,30 +355,23 @@ void WebView2Host::parent_moved() {
 }
 
 WebView2Host::~WebView2Host() {
+    struct Subscription {
+        std::optional<EventRegistrationToken> State::*token;
+        HRESULT (STDMETHODCALLTYPE ICoreWebView2::*remove)(EventRegistrationToken);
+    };
+    constexpr std::array subscriptions{
+        Subscription{&State::web_resource_requested, &ICoreWebView2::remove_WebResourceRequested},
+        Subscription{&State::web_message_received, &ICoreWebView2::remove_WebMessageReceived},
+        Subscription{&State::navigation_completed, &ICoreWebView2::remove_NavigationCompleted},
+        Subscription{&State::navigation_starting, &ICoreWebView2::remove_NavigationStarting},
+        Subscription{&State::new_window_requested, &ICoreWebView2::remove_NewWindowRequested},
+        Subscription{&State::process_failed, &ICoreWebView2::remove_ProcessFailed},
+    };
     // Removed first, so that no event reaches the state while it goes.
-    if (state_->web_resource_requested) {
+    for (const Subscription& subscription : subscriptions) {
+        const std::optional<EventRegistrationToken>& token = (*state_).*subscription.token;
         // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_WebResourceRequested(*state_->web_resource_requested));
-    }
-    if (state_->web_message_received) {
-        // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_WebMessageReceived(*state_->web_message_received));
-    }
-    if (state_->navigation_completed) {
-        // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_NavigationCompleted(*state_->navigation_completed));
-    }
-    if (state_->navigation_starting) {
-        // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_NavigationStarting(*state_->navigation_starting));
-    }
-    if (state_->new_window_requested) {
-        // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_NewWindowRequested(*state_->new_window_requested));
-    }
-    if (state_->process_failed) {
-        // dropped: closing follows, which ends the events as well
-        static_cast<void>(state_->webview->remove_ProcessFailed(*state_->process_failed));
+        if (token) static_cast<void>((state_->webview.get()->*subscription.remove)(*token));
     }
     if (state_->controller) {
         // dropped: the references are released all the same

@@ -31,6 +31,9 @@
 
 namespace qv::win32::webview2 {
 
+// The names are the SDK's, so that each declaration reads against it.
+// NOLINTBEGIN(readability-identifier-naming)
+
 // An add_X method's receipt, given back to remove_X. 8 bytes, passed by value.
 struct EventRegistrationToken {
     std::int64_t value;
@@ -434,5 +437,7 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
 };
 
 #pragma GCC diagnostic pop
+
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace qv::win32::webview2

@@ -34,7 +34,7 @@ HRESULT CALLBACK follow_links(HWND, UINT notification, WPARAM, LPARAM lparam, LO
 // What a player sees when the web view cannot run: a plain error with the
 // way to the runtime.
 void show_runtime_missing_dialog() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     (void)InitCommonControlsEx(&controls);  // dropped: the dialog still tries, and the failure is reported anyway
     const std::wstring text =
         std::wstring(L"Could not find the WebView2 Runtime. Make sure it is installed or download it from <A HREF=\"") +

@@ -1,0 +1,221 @@
+#include "platform/win32/webview2_runtime.hpp"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/win32/text.hpp"
+#include "platform/win32/webview2.hpp"
+
+namespace qv::win32 {
+
+using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using webview2::ICoreWebView2Environment;
+
+namespace {
+
+using EnvironmentCreation =
+    Creation<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment>;
+
+constexpr std::wstring_view runtime_client_key =
+    L"Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+std::optional<std::wstring> registry_text(HKEY root, const std::wstring& subkey, const wchar_t* name, DWORD view) {
+    const DWORD flags = RRF_RT_REG_SZ | view;
+    DWORD size = 0;
+    if (RegGetValueW(root, subkey.c_str(), name, flags, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(root, subkey.c_str(), name, flags, nullptr, text.data(), &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+std::optional<std::wstring> environment_variable(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+bool is_file(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Nothing when unknown: a relative path would look in the working folder.
+std::optional<std::wstring> program_folder() {
+    // Room for the longest path Windows allows, so one call is enough.
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    const std::size_t separator = path.find_last_of(L'\\');
+    if (separator == std::wstring::npos) return std::nullopt;
+    return path.substr(0, separator + 1);
+}
+
+// WebView2Loader.dll's public entry point.
+using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
+    PCWSTR browser_executable_folder, PCWSTR user_data_folder, IUnknown* environment_options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// The installed runtime's own entry point, which WebView2Loader.dll calls once it
+// has found the runtime. Public hosts that do without the loader agree on it.
+using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
+    BOOL check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* environment_options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+constexpr int installed_runtime = 0;  // as opposed to 1, a fixed-version runtime in a folder of the program's
+
+constexpr std::string_view runtime_not_found = "Could not find the WebView2 Runtime";
+
+// Starts creating the environment through WebView2Loader.dll beside the
+// program; returns the name of the entry point used. Nothing when there is no
+// loader to use, with the reason in `searched`.
+std::optional<Result<std::string_view>> start_through_loader(
+    PCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+    std::string& searched) {
+    const std::optional<std::wstring> folder = program_folder();
+    const std::wstring loader_path = folder ? *folder + L"WebView2Loader.dll" : std::wstring();
+    if (!folder) {
+        searched = "the program's folder is unknown: " + last_error_text();
+        return std::nullopt;
+    }
+    if (!is_file(loader_path)) {
+        searched = "no WebView2Loader.dll beside the program";
+        return std::nullopt;
+    }
+    HMODULE loader = LoadLibraryW(loader_path.c_str());
+    if (loader == nullptr) {
+        searched = "WebView2Loader.dll could not be loaded: " + last_error_text();
+        return std::nullopt;
+    }
+    const auto create = exported<CreateEnvironmentWithOptions>(loader, "CreateCoreWebView2EnvironmentWithOptions");
+    if (create == nullptr) {
+        FreeLibrary(loader);
+        searched = "WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions";
+        return std::nullopt;
+    }
+    const HRESULT started = create(nullptr, user_data_folder, nullptr, handler);
+    // The loader's documented answer when it finds no runtime.
+    if (started == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return failure(std::string(runtime_not_found) + " (WebView2Loader.dll found none: " + hresult_text(started) +
+                       ")");
+    }
+    if (auto status = checked(started, "CreateCoreWebView2EnvironmentWithOptions"); !status) {
+        return std::unexpected(status.error());
+    }
+    return "CreateCoreWebView2EnvironmentWithOptions";
+}
+
+// The installed runtime's client library for `version`. A machine-wide
+// runtime lives under Program Files (x86), a per-user one under the user's
+// local application data. The program is built for x86-64 only, so the x64
+// library is the one to load. Nothing when neither has it, with the places
+// looked in in `looked_in`.
+std::optional<std::wstring> find_runtime_client(const std::wstring& version, std::string& looked_in) {
+    for (const wchar_t* root : {L"ProgramFiles(x86)", L"LOCALAPPDATA"}) {
+        const std::optional<std::wstring> install_root = environment_variable(root);
+        if (!install_root) continue;
+        const std::wstring candidate = *install_root + L"\\Microsoft\\EdgeWebView\\Application\\" + version +
+                                       L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+        if (is_file(candidate)) return candidate;
+        looked_in += (looked_in.empty() ? "" : ", ") + narrow(candidate);
+    }
+    return std::nullopt;
+}
+
+// Starts creating the environment through the installed runtime's own
+// library, after `searched` told why the loader could not.
+Result<std::string_view> start_through_installed_runtime(
+    PCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+    const std::string& searched) {
+    const std::optional<std::wstring> version = installed_webview2_version();
+    if (!version) {
+        return failure(std::string(runtime_not_found) + " (" + searched + "; no runtime version in the registry)");
+    }
+    std::string looked_in;
+    const std::optional<std::wstring> client_path = find_runtime_client(*version, looked_in);
+    if (!client_path) {
+        return failure(std::string(runtime_not_found) + " (" + searched + "; none of " + looked_in + ")");
+    }
+    // The altered search path lets the library find its neighbours in its own folder.
+    HMODULE client = LoadLibraryExW(client_path->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (client == nullptr) {
+        return failure(std::string(runtime_not_found) + " (" + searched + "; " + narrow(*client_path) +
+                       " could not be loaded: " + last_error_text() + ")");
+    }
+    const auto create = exported<CreateEnvironmentInternal>(client, "CreateWebViewEnvironmentWithOptionsInternal");
+    if (create == nullptr) {
+        FreeLibrary(client);
+        return failure(std::string(runtime_not_found) + " (" + searched + "; " + narrow(*client_path) +
+                       " has no CreateWebViewEnvironmentWithOptionsInternal)");
+    }
+    if (auto status = checked(create(TRUE, installed_runtime, user_data_folder, nullptr, handler),
+                              "CreateWebViewEnvironmentWithOptionsInternal");
+        !status) {
+        return std::unexpected(status.error());
+    }
+    return "CreateWebViewEnvironmentWithOptionsInternal";
+}
+
+// Starts creating the environment; returns the name of the entry point used.
+// The library that completes it stays loaded for the rest of the process:
+// the runtime's threads may still run its code after the last Release.
+Result<std::string_view> start_environment(PCWSTR user_data_folder,
+                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    std::string searched;
+    if (auto started = start_through_loader(user_data_folder, handler, searched)) return *started;
+    return start_through_installed_runtime(user_data_folder, handler, searched);
+}
+
+}  // namespace
+
+Result<ComRef<ICoreWebView2Environment>> create_environment(const std::wstring& user_data_folder) {
+    const auto creation = ComRef<EnvironmentCreation>::adopt(new EnvironmentCreation);
+    // An empty folder leaves the choice to the runtime.
+    const PCWSTR folder = user_data_folder.empty() ? nullptr : user_data_folder.c_str();
+    const Result<std::string_view> entry_point = start_environment(folder, creation.get());
+    if (!entry_point) return std::unexpected(entry_point.error());
+    if (auto status = run_messages_until(creation->done, "the WebView2 environment"); !status) {
+        return std::unexpected(status.error());
+    }
+    // The loader may also tell of a missing runtime once it has looked.
+    if (creation->result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+        return failure(std::string(runtime_not_found) + " (" + std::string(*entry_point) +
+                       " found none: " + hresult_text(creation->result) + ")");
+    }
+    if (auto status = checked(creation->result, *entry_point); !status) return std::unexpected(status.error());
+    return std::move(creation->object);
+}
+
+std::optional<std::wstring> installed_webview2_version() {
+    struct Record {
+        HKEY root;
+        std::wstring subkey;
+        DWORD view;
+    };
+    const std::array records = {
+        Record{HKEY_LOCAL_MACHINE, L"SOFTWARE\\" + std::wstring(runtime_client_key), RRF_SUBKEY_WOW6464KEY},
+        Record{HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\" + std::wstring(runtime_client_key),
+               RRF_SUBKEY_WOW6464KEY},
+        Record{HKEY_CURRENT_USER, L"Software\\" + std::wstring(runtime_client_key), 0},
+    };
+    for (const Record& record : records) {
+        std::optional<std::wstring> version = registry_text(record.root, record.subkey, L"pv", record.view);
+        // An uninstalled runtime may leave its key behind with an empty or zero version.
+        if (version && !version->empty() && *version != L"0.0.0.0") return version;
+    }
+    return std::nullopt;
+}
+
+bool is_runtime_missing(const Error& failure) { return failure.description.starts_with(runtime_not_found); }
+
+bool webview2_runtime_available() {
+    if (installed_webview2_version()) return true;
+    const std::optional<std::wstring> folder = program_folder();
+    return folder && is_file(*folder + L"WebView2Loader.dll");
+}
+
+}  // namespace qv::win32
