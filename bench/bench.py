@@ -31,8 +31,6 @@ idle.csv, toggles.csv, raw.json, chart.png and transparency.png to --out.
 import argparse
 import base64
 import datetime
-import errno
-import http.server
 import json
 import math
 import os
@@ -40,8 +38,6 @@ import platform
 import queue
 import shutil
 import signal
-import socket
-import ssl
 import statistics
 import subprocess
 import sys
@@ -50,6 +46,10 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.join(os.path.dirname(HERE), "tests", "gtk")
+SESSION = os.path.join(TESTS, "session.sh")
+sys.path.insert(0, TESTS)
+import hud_server  # noqa: E402  (the tests' HUD server)
 TITLE = "Quorvane HUD"
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CHROMIUM = "/usr/bin/chromium"
@@ -206,72 +206,32 @@ def summary(values):
 
 # ---- the loopback HUD server ----
 
-class HudServer:
-    """Serves the page at /overlay over HTTPS on 127.0.0.1 and ::1, and notes
-    each report the page POSTs to /report with the time it came in."""
+class HudLog:
+    """The tests' HUD server, run in this process: notes the time each
+    request and each report of the page came in."""
 
     def __init__(self, port, cert, key, page):
         with open(page, "rb") as f:
             body = f.read()
         self.events = []
         self.changed = threading.Condition()
-        server = self
+        try:
+            self.server = hud_server.HudServer(port, cert, key, body, self._hear)
+        except OSError as error:
+            raise Failure(str(error))
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *_):
-                pass
-
-            def do_GET(self):
-                with server.changed:
-                    server.events.append((time.monotonic_ns(), "requested"))
-                    server.changed.notify_all()
-                if self.path.split("?")[0] == "/overlay":
-                    self.send_response(200)
-                    self.send_header("Content-Type", "text/html; charset=utf-8")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.send_header("Cache-Control", "no-store")
-                    self.end_headers()
-                    self.wfile.write(body)
-                else:
-                    self.send_error(404)
-
-            def do_POST(self):
-                at = time.monotonic_ns()
-                length = int(self.headers.get("Content-Length", "0"))
-                try:
-                    report = json.loads(self.rfile.read(length))
-                except ValueError:
-                    report = {}
-                self.send_response(204)
-                self.send_header("Content-Length", "0")
-                self.end_headers()
-                with server.changed:
-                    server.events.append((at, report.get("event")))
-                    server.changed.notify_all()
-
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-
-        class Server(http.server.ThreadingHTTPServer):
-            daemon_threads = True
-
-        class Server6(Server):
-            address_family = socket.AF_INET6
-
-        self.servers = []
-        for server_class, address in ((Server, "127.0.0.1"), (Server6, "::1")):
+    def _hear(self, kind, text):
+        at = time.monotonic_ns()
+        if kind == "GET":
+            event = "requested"
+        else:
             try:
-                listening = server_class((address, port), Handler)
-            except OSError as error:
-                if address == "::1" and error.errno != errno.EADDRINUSE:
-                    continue  # a machine without IPv6 loopback
-                raise Failure("cannot serve the HUD page on %s port %d (another benchmark running?): %s" %
-                              (address, port, error))
-            listening.socket = context.wrap_socket(listening.socket, server_side=True)
-            self.servers.append(listening)
-            threading.Thread(target=listening.serve_forever, daemon=True).start()
+                event = json.loads(text).get("event")
+            except (ValueError, AttributeError):
+                event = None
+        with self.changed:
+            self.events.append((at, event))
+            self.changed.notify_all()
 
     def wait(self, event, after_ns, timeout):
         """The time of the first report of `event` that came in after `after_ns`."""
@@ -287,74 +247,41 @@ class HudServer:
                 self.changed.wait(left)
 
     def close(self):
-        for listening in self.servers:
-            listening.shutdown()
-            listening.server_close()
+        self.server.close()
 
 
 # ---- displays ----
 
 class Session:
-    """An Xvfb display with openbox and a session bus, and HOME and XDG
-    folders of its own; close() ends everything started in it, by PID."""
+    """A desktop of its own, from the tests' session.sh: an Xvfb display
+    with openbox, a session bus, and HOME and XDG folders of its own, held
+    open while programs run in it. close() ends what was started in it by
+    PID, then lets session.sh end the desktop."""
 
     def __init__(self, work, name, compositor=False):
         self.root = tempfile.mkdtemp(prefix=name + ".", dir=work)
         self.started = []
-        home = os.path.join(self.root, "home")
-        self.env = {key: value for key, value in os.environ.items() if key not in ("WAYLAND_DISPLAY", "DISPLAY")}
-        self.env.update(HOME=home, XDG_RUNTIME_DIR=os.path.join(self.root, "runtime"),
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                        XDG_DATA_HOME=os.path.join(home, ".local", "share"), GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-        for folder in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
-            os.makedirs(self.env[folder])
-        os.mkdir(self.env["XDG_RUNTIME_DIR"], 0o700)
+        environment = os.path.join(self.root, "environment")
+        # The session's command writes its environment, then waits for its
+        # standard input to close.
+        self.holder = subprocess.Popen(
+            [SESSION, "--screen", "%dx%dx24" % SCREEN, "--", "sh", "-c",
+             'env -0 >"$0.part" && mv "$0.part" "$0" && exec cat >/dev/null', environment],
+            stdin=subprocess.PIPE, stdout=open(os.path.join(self.root, "session.log"), "w"),
+            stderr=subprocess.STDOUT)
         try:
-            self._start_display()
-            self._start_bus()
-            self.start(["openbox", "--sm-disable"], log_name="openbox")
-            self._wait_for_window_manager()
+            deadline = time.monotonic() + 30
+            while not os.path.exists(environment):
+                if self.holder.poll() is not None or time.monotonic() > deadline:
+                    raise Failure("the session did not start:\n" + self.log_text("session"))
+                time.sleep(0.02)
+            with open(environment) as f:
+                self.env = dict(entry.partition("=")[::2] for entry in f.read().split("\0") if entry)
             if compositor:
                 self.start(["xcompmgr"], log_name="xcompmgr")
         except BaseException:
             self.close()
             raise
-
-    def _start_display(self):
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-                    "-noreset"], log_name="xvfb", pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if not number.strip():
-            raise Failure("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number.decode().strip()
-
-    def _start_bus(self):
-        result = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1",
-                                 "--nopidfile"], env=self.env, capture_output=True, text=True, timeout=20)
-        lines = result.stdout.split()
-        if result.returncode != 0 or len(lines) < 2:
-            raise Failure("no session bus: " + result.stderr)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = lines[0]
-        self.bus_pid = (int(lines[1]), process_start(int(lines[1])))
-
-    def _wait_for_window_manager(self):
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
-                                 text=True).stdout
-            if "window id" in out:
-                return
-            time.sleep(0.05)
-        raise Failure("openbox did not start")
 
     def start(self, argv, log_name=None, **kwargs):
         if log_name is not None:
@@ -374,9 +301,11 @@ class Session:
     def close(self):
         for process in reversed(self.started):
             end_process(process)
-        bus_pid = getattr(self, "bus_pid", None)
-        if bus_pid and process_start(bus_pid[0]) == bus_pid[1]:
-            os.kill(bus_pid[0], signal.SIGTERM)
+        self.holder.stdin.close()
+        try:
+            self.holder.wait(30)
+        except subprocess.TimeoutExpired:
+            end_process(self.holder)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -695,15 +624,23 @@ def project_relative(value):
     return value
 
 
-def write_results(data, out_dir, options):
-    keys = [key for key in ("ours", "minibrowser", "chromium") if key in data["programs"]]
+def program_keys(data):
+    return [key for key in ("ours", "minibrowser", "chromium") if key in data["programs"]]
+
+
+def median_of(figures, figure, key):
+    return figures[figure].get(key, {"median": math.nan})["median"]
+
+
+def figures_of(data, keys):
+    """Each figure's summary over the runs, by program."""
     runs = data["startup_runs"]
     idle = data["idle_rounds"]
 
     def per_program(extract, source):
         return {key: summary([extract(run) for run in source if run["program"] == key]) for key in keys}
 
-    figures = {
+    return {
         "mapped_ms": per_program(lambda run: run.get("mapped_ms"), runs),
         "requested_ms": per_program(lambda run: run.get("requested_ms"), runs),
         "loaded_ms": per_program(lambda run: run.get("loaded_ms"), runs),
@@ -716,77 +653,56 @@ def write_results(data, out_dir, options):
         "host_cpu_ms": per_program(lambda entry: entry["host_cpu_ms"] * 60 / entry["seconds"], idle),
         "tree_cpu_ms": per_program(lambda entry: entry["tree_cpu_ms"] * 60 / entry["seconds"], idle),
     }
+
+
+def toggle_figures(runs):
+    """Our toggle latencies of each kind, over all rounds and round by round."""
     toggles = {}
     for kind in ("key", "tray"):
-        samples = [value for run in runs if run["program"] == "ours" for value in run.get(kind + "_toggles_ms", [])]
+        ours = [run for run in runs if run["program"] == "ours" and run.get(kind + "_toggles_ms")]
+        samples = [value for run in ours for value in run[kind + "_toggles_ms"]]
         toggles[kind] = {"n": len(samples), "p50": percentile(samples, 0.5), "p99": percentile(samples, 0.99),
                          "max": max(samples) if samples else math.nan,
-                         "per_round_p99": summary([percentile(run[kind + "_toggles_ms"], 0.99) for run in runs
-                                                   if run["program"] == "ours" and run.get(kind + "_toggles_ms")])}
-    data["figures"] = figures
-    data["toggles"] = toggles
+                         "per_round_p99": summary([percentile(run[kind + "_toggles_ms"], 0.99) for run in ours])}
+    return toggles
 
-    def median(figure, key):
-        return figures[figure].get(key, {"median": math.nan})["median"] if key in keys else math.nan
 
+def judge_targets(data, figures, toggles):
+    """(target, "met" or "NOT met", what this run gave) for each target."""
     targets = []
 
     def target(name, met, detail):
         targets.append((name, "met" if met else "NOT met", detail))
 
-    loaded = [ratio(median("loaded_ms", "ours"), median("loaded_ms", other)) for other in ("minibrowser", "chromium")]
+    def ours_over(figure, other):
+        return ratio(median_of(figures, figure, "ours"), median_of(figures, figure, other))
+
+    loaded = [ours_over("loaded_ms", other) for other in ("minibrowser", "chromium")]
     target("exec → HUD page loaded ≤ 0.7 × MiniBrowser and ≤ 0.7 × Chromium",
            all(r <= 0.7 for r in loaded if not math.isnan(r)) and not all(math.isnan(r) for r in loaded),
            "%s × MiniBrowser, %s × Chromium" % (fmt(loaded[0], 2), fmt(loaded[1], 2)))
-    pss = ratio(median("pss_mib", "ours"), median("pss_mib", "minibrowser"))
-    transparent = all(check["ok"] for check in data.get("transparency", [])) if data.get("transparency") else None
-    target("total PSS ≤ 0.7 × MiniBrowser, transparency correct", not math.isnan(pss) and pss <= 0.7 and
-           transparent is not False, "%s × MiniBrowser; transparency %s" %
+    pss = ours_over("pss_mib", "minibrowser")
+    transparent = all(check["ok"] for check in data["transparency"]) if data.get("transparency") else None
+    target("total PSS ≤ 0.7 × MiniBrowser, transparency correct",
+           not math.isnan(pss) and pss <= 0.7 and transparent is not False,
+           "%s × MiniBrowser; transparency %s" %
            (fmt(pss, 2), {True: "correct", False: "WRONG", None: "not checked"}[transparent]))
-    target("toggle p99 ≤ 1 ms", toggles["key"]["n"] > 0 and toggles["key"]["p99"] <= 1.0 and
-           (toggles["tray"]["n"] == 0 or toggles["tray"]["p99"] <= 1.0),
-           "key %s ms, tray %s ms, over %d + %d toggles" % (fmt(toggles["key"]["p99"], 3),
-                                                            fmt(toggles["tray"]["p99"], 3), toggles["key"]["n"],
-                                                            toggles["tray"]["n"]))
-    ours_wakeups = [entry["wakeups"] for entry in idle if entry["program"] == "ours"]
-    target("0 wakeups per second of the host process while idle", bool(ours_wakeups) and sum(ours_wakeups) == 0,
-           "%d wakeups in %d s" % (sum(ours_wakeups), sum(entry["seconds"] for entry in idle
-                                                          if entry["program"] == "ours")))
-    target("stripped binary ≤ 400 KiB", data["size"]["ours"] <= 400 * 1024, "%s KiB" % fmt(data["size"]["ours"] / 1024, 1))
-    data["targets"] = targets
+    key, tray = toggles["key"], toggles["tray"]
+    target("toggle p99 ≤ 1 ms", key["n"] > 0 and key["p99"] <= 1.0 and (tray["n"] == 0 or tray["p99"] <= 1.0),
+           "key %s ms, tray %s ms, over %d + %d toggles" % (fmt(key["p99"], 3), fmt(tray["p99"], 3), key["n"],
+                                                            tray["n"]))
+    ours_idle = [entry for entry in data["idle_rounds"] if entry["program"] == "ours"]
+    wakeups = sum(entry["wakeups"] for entry in ours_idle)
+    target("0 wakeups per second of the host process while idle", bool(ours_idle) and wakeups == 0,
+           "%d wakeups in %d s" % (wakeups, sum(entry["seconds"] for entry in ours_idle)))
+    target("stripped binary ≤ 400 KiB", data["size"]["ours"] <= 400 * 1024,
+           "%s KiB" % fmt(data["size"]["ours"] / 1024, 1))
+    return targets
 
-    labels = {key: data["programs"][key] for key in keys}
-    header = "| figure | " + " | ".join(labels[key] for key in keys) + " | ours / MiniBrowser | ours / Chromium |"
-    rows = [header, "|" + "---|" * (len(keys) + 3)]
 
-    def row(name, figure, digits=0):
-        cells = [spread(figures[figure][key], digits) for key in keys]
-        ratios = [fmt(ratio(median(figure, "ours"), median(figure, other)), 2) for other in ("minibrowser", "chromium")]
-        rows.append("| %s | %s | %s |" % (name, " | ".join(cells), " | ".join(ratios)))
-
-    row("exec → window mapped (ms)", "mapped_ms")
-    row("exec → HUD page requested (ms)", "requested_ms")
-    row("exec → HUD page loaded (ms)", "loaded_ms")
-    row("PSS, whole tree (MiB)", "pss_mib", 1)
-    row("USS, whole tree (MiB)", "uss_mib", 1)
-    row("peak RSS, whole tree (MiB)", "peak_rss_mib", 1)
-    row("processes in the tree", "processes")
-    row("wakeups of the host process in the %d s after the start-ups" % options.idle_settle, "settle_wakeups")
-    row("idle wakeups of the host process (per s)", "wakeups_per_s", 2)
-    row("idle CPU time of the host process (ms per 60 s)", "host_cpu_ms")
-    row("idle CPU time, whole tree (ms per 60 s)", "tree_cpu_ms")
-    size_cells = []
-    for key in keys:
-        size_cells.append(fmt(data["size"][key] / 1024, 1))
-    rows.append("| stripped executable (KiB) | %s | — | — |" % " | ".join(size_cells))
-    for kind, name in (("key", "toggle, XTest key press → ShapeNotify"), ("tray", "toggle, tray Activate → ShapeNotify")):
-        t = toggles[kind]
-        cells = ["p50 %s, p99 %s, max %s (n = %d)" % (fmt(t["p50"], 3), fmt(t["p99"], 3), fmt(t["max"], 3), t["n"])]
-        cells += ["—"] * (len(keys) - 1)
-        rows.append("| %s (ms) | %s | — | — |" % (name, " | ".join(cells)))
-
+def heading(data, options):
     m = data["machine"]
-    lines = [
+    return [
         "# Quorvane Overlay beside MiniBrowser and Chromium",
         "",
         "Run of %s, %s mode: %d start-up rounds, %d idle rounds of %d s, %d toggles of each kind %d ms apart; "
@@ -808,38 +724,75 @@ def write_results(data, out_dir, options):
         "a %d s window. Toggles are ours only, PLAYING ↔ MOUSE ON, an even number each run." %
         (SCREEN[0], SCREEN[1], fmt(options.settle), options.idle_settle, options.idle_seconds),
         "",
-    ] + rows + [
-        "",
-        "## Targets",
-        "",
-        "| target | | this run |",
-        "|---|---|---|",
-    ] + ["| %s | %s | %s |" % target_row for target_row in targets] + [""]
+    ]
 
-    if data.get("transparency"):
-        lines += ["## Transparency", "", "The overlay over a red window under xcompmgr (transparency.png):", "",
-                  "| where | pixel | expected | seen | |", "|---|---|---|---|---|"]
-        for check in data["transparency"]:
-            lines.append("| %s | %d, %d | %s | %s | %s |" % (check["where"], check["x"], check["y"],
-                                                             check["expected"], check["seen"],
-                                                             "ok" if check["ok"] else "WRONG"))
-        lines.append("")
 
-    lines += ["## Idle wakeups by thread (all idle rounds)", ""]
-    for key in keys:
+def comparison_table(data, figures, toggles, options):
+    keys = program_keys(data)
+    rows = ["| figure | " + " | ".join(data["programs"][key] for key in keys) +
+            " | ours / MiniBrowser | ours / Chromium |", "|" + "---|" * (len(keys) + 3)]
+    for name, figure, digits in (
+            ("exec → window mapped (ms)", "mapped_ms", 0),
+            ("exec → HUD page requested (ms)", "requested_ms", 0),
+            ("exec → HUD page loaded (ms)", "loaded_ms", 0),
+            ("PSS, whole tree (MiB)", "pss_mib", 1),
+            ("USS, whole tree (MiB)", "uss_mib", 1),
+            ("peak RSS, whole tree (MiB)", "peak_rss_mib", 1),
+            ("processes in the tree", "processes", 0),
+            ("wakeups of the host process in the %d s after the start-ups" % options.idle_settle, "settle_wakeups", 0),
+            ("idle wakeups of the host process (per s)", "wakeups_per_s", 2),
+            ("idle CPU time of the host process (ms per 60 s)", "host_cpu_ms", 0),
+            ("idle CPU time, whole tree (ms per 60 s)", "tree_cpu_ms", 0)):
+        cells = [spread(figures[figure][key], digits) for key in keys]
+        ratios = [fmt(ratio(median_of(figures, figure, "ours"), median_of(figures, figure, other)), 2)
+                  for other in ("minibrowser", "chromium")]
+        rows.append("| %s | %s | %s |" % (name, " | ".join(cells), " | ".join(ratios)))
+    rows.append("| stripped executable (KiB) | %s | — | — |" %
+                " | ".join(fmt(data["size"][key] / 1024, 1) for key in keys))
+    for kind, name in (("key", "toggle, XTest key press → ShapeNotify"), ("tray", "toggle, tray Activate → ShapeNotify")):
+        t = toggles[kind]
+        cells = ["p50 %s, p99 %s, max %s (n = %d)" % (fmt(t["p50"], 3), fmt(t["p99"], 3), fmt(t["max"], 3), t["n"])]
+        cells += ["—"] * (len(keys) - 1)
+        rows.append("| %s (ms) | %s | — | — |" % (name, " | ".join(cells)))
+    return rows + [""]
+
+
+def targets_table(targets):
+    return ["## Targets", "", "| target | | this run |", "|---|---|---|"] + \
+        ["| %s | %s | %s |" % target_row for target_row in targets] + [""]
+
+
+def transparency_table(checks):
+    if not checks:
+        return []
+    lines = ["## Transparency", "", "The overlay over a red window under xcompmgr (transparency.png):", "",
+             "| where | pixel | expected | seen | |", "|---|---|---|---|---|"]
+    for check in checks:
+        lines.append("| %s | %d, %d | %s | %s | %s |" % (check["where"], check["x"], check["y"], check["expected"],
+                                                         check["seen"], "ok" if check["ok"] else "WRONG"))
+    return lines + [""]
+
+
+def idle_threads_list(data):
+    lines = ["## Idle wakeups by thread (all idle rounds)", ""]
+    for key in program_keys(data):
         counts = {}
-        for entry in idle:
+        for entry in data["idle_rounds"]:
             if entry["program"] != key:
                 continue
             for thread in entry["threads"]:
                 counts[thread["name"]] = counts.get(thread["name"], 0) + thread["voluntary"]
         busy = sorted(((count, name) for name, count in counts.items() if count > 0), reverse=True)[:6]
-        lines.append("- %s (%s): %s" % (labels[key], data["host_names"][key],
+        lines.append("- %s (%s): %s" % (data["programs"][key], data["host_names"][key],
                                         ", ".join("%s %d" % (name, count) for count, name in busy) or "none"))
-    lines += ["", "## Memory by process (medians, MiB of PSS)", ""]
-    for key in keys:
+    return lines + [""]
+
+
+def memory_list(data):
+    lines = ["## Memory by process (medians, MiB of PSS)", ""]
+    for key in program_keys(data):
         shares = {}
-        for run in runs:
+        for run in data["startup_runs"]:
             if run["program"] != key:
                 continue
             per_run = {}
@@ -847,36 +800,47 @@ def write_results(data, out_dir, options):
                 per_run[process["name"]] = per_run.get(process["name"], 0) + process["pss_kib"] / 1024
             for name, value in per_run.items():
                 shares.setdefault(name, []).append(value)
-        lines.append("- %s: %s" % (labels[key], ", ".join("%s %s" % (name, fmt(statistics.median(values), 1))
-                                                          for name, values in sorted(shares.items(),
-                                                                                     key=lambda item: -max(item[1])))))
-    lines += ["", "Raw figures: runs.csv, idle.csv, toggles.csv, raw.json; chart: chart.png.", ""]
-    with open(os.path.join(out_dir, "results.md"), "w") as f:
-        f.write("\n".join(lines))
+        by_size = sorted(shares.items(), key=lambda item: -max(item[1]))
+        lines.append("- %s: %s" % (data["programs"][key], ", ".join(
+            "%s %s" % (name, fmt(statistics.median(values), 1)) for name, values in by_size)))
+    return lines + [""]
 
+
+def write_raw_figures(data, out_dir):
     with open(os.path.join(out_dir, "runs.csv"), "w") as f:
         f.write("program,round,mapped_ms,requested_ms,loaded_ms,pss_kib,uss_kib,peak_rss_kib,processes\n")
-        for run in runs:
+        for run in data["startup_runs"]:
             memory = run["memory"]
-            f.write("%s,%d,%.1f,%.1f,%.1f,%d,%d,%d,%d\n" % (run["program"], run["round"], run.get("mapped_ms", math.nan),
-                                                      run["requested_ms"], run["loaded_ms"], memory["pss_kib"],
-                                                      memory["uss_kib"],
-                                                      memory["peak_rss_kib"], len(memory["processes"])))
+            f.write("%s,%d,%.1f,%.1f,%.1f,%d,%d,%d,%d\n" % (
+                run["program"], run["round"], run.get("mapped_ms", math.nan), run["requested_ms"], run["loaded_ms"],
+                memory["pss_kib"], memory["uss_kib"], memory["peak_rss_kib"], len(memory["processes"])))
     with open(os.path.join(out_dir, "idle.csv"), "w") as f:
         f.write("program,round,settle_wakeups,seconds,wakeups,main_thread_wakeups,host_cpu_ms,tree_cpu_ms\n")
-        for entry in idle:
-            f.write("%s,%d,%d,%.2f,%d,%d,%.0f,%.0f\n" % (entry["program"], entry["round"], entry["settle_wakeups"],
-                                                        entry["seconds"], entry["wakeups"],
-                                                        entry["main_thread_wakeups"], entry["host_cpu_ms"],
-                                                        entry["tree_cpu_ms"]))
+        for entry in data["idle_rounds"]:
+            f.write("%s,%d,%d,%.2f,%d,%d,%.0f,%.0f\n" % (
+                entry["program"], entry["round"], entry["settle_wakeups"], entry["seconds"], entry["wakeups"],
+                entry["main_thread_wakeups"], entry["host_cpu_ms"], entry["tree_cpu_ms"]))
     with open(os.path.join(out_dir, "toggles.csv"), "w") as f:
         f.write("round,kind,latency_ms\n")
-        for run in runs:
+        for run in data["startup_runs"]:
             for kind in ("key", "tray"):
                 for value in run.get(kind + "_toggles_ms", []):
                     f.write("%d,%s,%.4f\n" % (run["round"], kind, value))
     with open(os.path.join(out_dir, "raw.json"), "w") as f:
         json.dump(data, f, indent=1, default=str)
+
+
+def write_results(data, out_dir, options):
+    """results.md, table by table, and the raw figures beside it."""
+    figures = data["figures"] = figures_of(data, program_keys(data))
+    toggles = data["toggles"] = toggle_figures(data["startup_runs"])
+    targets = data["targets"] = judge_targets(data, figures, toggles)
+    lines = (heading(data, options) + comparison_table(data, figures, toggles, options) + targets_table(targets) +
+             transparency_table(data.get("transparency")) + idle_threads_list(data) + memory_list(data) +
+             ["Raw figures: runs.csv, idle.csv, toggles.csv, raw.json; chart: chart.png.", ""])
+    with open(os.path.join(out_dir, "results.md"), "w") as f:
+        f.write("\n".join(lines))
+    write_raw_figures(data, out_dir)
     return targets
 
 
@@ -885,7 +849,7 @@ def write_chart(data, out_dir):
     if shutil.which("gnuplot") is None:
         log("no gnuplot: no chart")
         return
-    keys = [key for key in ("ours", "minibrowser", "chromium") if key in data["programs"]]
+    keys = program_keys(data)
     figures = data["figures"]
     panels = [("exec → window mapped (ms)", "mapped_ms"), ("exec → page loaded (ms)", "loaded_ms"),
               ("PSS, whole tree (MiB)", "pss_mib"), ("peak RSS, whole tree (MiB)", "peak_rss_mib"),
@@ -983,7 +947,7 @@ def main():
             raise Failure("%s is not installed at %s" % (program, path))
 
     os.makedirs(options.out, exist_ok=True)
-    server = HudServer(build["port"], build["cert"], build["key"], os.path.join(HERE, "hud_page.html"))
+    server = HudLog(build["port"], build["cert"], build["key"], os.path.join(HERE, "hud_page.html"))
     work = tempfile.mkdtemp(prefix="qv-bench.")
     began = time.monotonic()
     data = {

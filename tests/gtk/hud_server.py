@@ -7,8 +7,12 @@ to LOG. With --operations FILE, the page's "/*OPERATIONS*/[]" becomes the
 JSON list of FILE's lines; with --status N the page comes with that status;
 with --cut-off the page up to its script comes, then the connection is reset. Listens on
 127.0.0.1 and ::1 only. Ends on SIGTERM.
+
+The benchmark runs the same server in its own process: HudServer, with a
+function that hears each request and report as it comes in.
 """
 import argparse
+import errno
 import http.server
 import json
 import signal
@@ -18,6 +22,78 @@ import struct
 import sys
 import threading
 import time
+
+
+class HudServer:
+    """Serves `page` at /overlay over HTTPS on 127.0.0.1 and ::1 (where the
+    machine has it), on `port`. `hear(kind, text)` is called on a server
+    thread for each request ("GET", the path) and each report the page
+    POSTs ("REPORT", the body)."""
+
+    def __init__(self, port, cert, key, page, hear, status=200, cut_off=False):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *_):
+                pass
+
+            def do_GET(self):
+                hear("GET", self.path)
+                if self.path.split("?")[0] != "/overlay":
+                    self.send_error(404)
+                    return
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(page)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if cut_off:
+                    # The server dies mid-page, after the part that draws the panel.
+                    self.wfile.write(page[:page.index(b"<script>")])
+                    self.wfile.flush()
+                    time.sleep(1)
+                    # Reset, as a server that dies leaves the connection.
+                    self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    self.connection.close()
+                    self.close_connection = True
+                    return
+                self.wfile.write(page)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                hear("REPORT", self.rfile.read(length).decode("utf-8", "replace"))
+                self.send_response(204)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+        class Server6(Server):
+            address_family = socket.AF_INET6
+
+        self.servers = []
+        for server_class, address in ((Server, "127.0.0.1"), (Server6, "::1")):
+            try:
+                server = server_class((address, port), Handler)
+            except OSError as error:
+                if address == "::1" and error.errno != errno.EADDRINUSE:
+                    continue  # a machine without IPv6 loopback
+                self.close()
+                raise OSError(error.errno, "cannot serve the HUD page on %s port %d (another run of the tests or "
+                              "the benchmark?): %s" % (address, port, error.strerror))
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+            self.servers.append(server)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    def close(self):
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
+        self.servers = []
 
 
 def main():
@@ -41,71 +117,17 @@ def main():
     log = open(args.log, "a", buffering=1)
     lock = threading.Lock()
 
-    def write(line):
+    def write(kind, text):
         with lock:
-            log.write(line + "\n")
+            log.write(kind + " " + text.replace("\n", " ") + "\n")
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def log_message(self, *_):
-            pass
-
-        def do_GET(self):
-            write("GET " + self.path)
-            if self.path.split("?")[0] == "/overlay":
-                self.send_response(args.status)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(page)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                if args.cut_off:
-                    # The server dies mid-page, after the part that draws the panel.
-                    self.wfile.write(page[:page.index(b"<script>")])
-                    self.wfile.flush()
-                    time.sleep(1)
-                    # Reset, as a server that dies leaves the connection.
-                    self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                    self.connection.close()
-                    self.close_connection = True
-                    return
-                self.wfile.write(page)
-            else:
-                self.send_error(404)
-
-        def do_POST(self):
-            length = int(self.headers.get("Content-Length", "0"))
-            body = self.rfile.read(length).decode("utf-8", "replace")
-            write("REPORT " + body.replace("\n", " "))
-            self.send_response(204)
-            self.end_headers()
-
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(args.cert, args.key)
-
-    class Server(http.server.ThreadingHTTPServer):
-        daemon_threads = True
-
-    class Server6(Server):
-        address_family = socket.AF_INET6
-
-    servers = []
-    for server_class, address in ((Server, "127.0.0.1"), (Server6, "::1")):
-        try:
-            server = server_class((address, args.port), Handler)
-        except OSError:
-            if address == "::1":
-                continue  # a machine without IPv6 loopback
-            raise
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-        servers.append(server)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-
+    server = HudServer(args.port, args.cert, args.key, page, write, status=args.status, cut_off=args.cut_off)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     print("ready", flush=True)
     stop.wait()
-    for server in servers:
-        server.shutdown()
+    server.close()
     return 0
 
 
