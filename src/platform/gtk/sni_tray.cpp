@@ -134,6 +134,15 @@ std::vector<std::string> strings_of(GVariant* array) {
     return strings;
 }
 
+std::vector<gint32> ids_of(GVariant* array) {
+    std::vector<gint32> ids;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, array);
+    gint32 id = 0;
+    while (g_variant_iter_next(&iter, "i", &id)) ids.push_back(id);
+    return ids;
+}
+
 }  // namespace
 
 struct SniTray::State {
@@ -310,10 +319,7 @@ void answer_get_group_properties(const State& state, GVariant* parameters, GDBus
     const std::vector<std::string> keys = strings_of(names);
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE("a(ia{sv})"));
-    GVariantIter iter;
-    g_variant_iter_init(&iter, ids);
-    gint32 id = 0;
-    while (g_variant_iter_next(&iter, "i", &id)) {
+    for (const gint32 id : ids_of(ids)) {
         if (state.is_node(id)) g_variant_builder_add(&properties, "(i@a{sv})", id, state.node_properties(id, keys));
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &properties));
@@ -371,10 +377,7 @@ void answer_about_to_show_group(const State& state, GVariant* parameters, GDBusM
     g_autoptr(GVariant) ids = g_variant_get_child_value(parameters, 0);
     GVariantBuilder unknown;
     g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
-    GVariantIter iter;
-    g_variant_iter_init(&iter, ids);
-    gint32 id = 0;
-    while (g_variant_iter_next(&iter, "i", &id)) {
+    for (const gint32 id : ids_of(ids)) {
         if (!state.is_node(id)) g_variant_builder_add(&unknown, "i", id);
     }
     g_dbus_method_invocation_return_value(
