@@ -2,7 +2,7 @@
 # The project's own C++ files against the committed .clang-format and
 # .clang-tidy, warnings as errors.
 #   lint.sh format            every tracked .cpp and .hpp, as clang-format would write it
-#   lint.sh tidy BUILD_DIR    the program's own sources (src/) in BUILD_DIR's
+#   lint.sh tidy BUILD_DIR    the project's own sources in BUILD_DIR's
 #                             compilation database, through clang-tidy; the
 #                             Windows cross build's too
 set -euo pipefail
@@ -15,14 +15,16 @@ case "${1:-}" in
     ;;
   tidy)
     build=$(realpath "$2")
-    # The program's sources in the build, not the two files that only
-    # compile Boost's own sources into it.
+    # The project's sources in the build (the program's, the tests' and the
+    # benchmark's), not the two files that only compile Boost's own sources
+    # into the program.
     mapfile -t files < <(/usr/bin/python3 -c '
 import json, os, sys
 root = sys.argv[1]
 for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json"))):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    if path.startswith(root + "/src/") and not os.path.basename(path).startswith("boost_"):
+    ours = any(path.startswith(root + folder) for folder in ("/src/", "/tests/", "/bench/"))
+    if ours and not os.path.basename(path).startswith("boost_"):
         print(path)' "$root" "$build" | sort -u)
     # clang-tidy 16 (14, Debian 12's default, crashes on the program's
     # C++23), which knows C++23 by its draft name and, with GCC 12's

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "config/identity.hpp"
 #include "shell/result.hpp"
 #include "shell/types.hpp"
 
 namespace qv {
 
-// The compiled configuration the shell is built from and creates windows by;
-// only referred to here.
+// The compiled configuration the shell is built from and creates windows by,
+// and the program's identity; only referred to here.
 struct AppContext;
+struct Identity;
 struct WindowSettings;
 
 class App;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "input/shortcuts.hpp"
 #include "input/tray.hpp"
 #include "main/startup.hpp"
@@ -47,7 +50,7 @@ TEST_F(ToggleTest, SecondToggleReturnsToPlayingWithoutFocus) {
 TEST_F(ToggleTest, ModeFollowsParityWhicheverSurfaceToggles) {
     ASSERT_TRUE(run_setup_hook(shell, registration_list));
     const ShortcutHandler handler = make_shortcut_handler(dispatch_table);
-    const std::function<void()> surfaces[] = {
+    const std::vector<std::function<void()>> surfaces{
         [&] {
             handler(shell, backquote_toggle, {backquote_toggle.id, KeyState::pressed});
         },

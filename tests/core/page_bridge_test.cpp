@@ -2,7 +2,7 @@
 // granted operations are answered (the same list on every platform, since
 // each backend carries every query of the window-shell interface), what the
 // answers say, and how events travel between views.
-#include "shell/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 
 #include <set>
 #include <string>
@@ -26,10 +26,10 @@ protected:
     }
 
     PageBridge bridge(std::vector<std::string>* delivered = nullptr) {
-        return PageBridge(*shell_.window("main"), "main", context_, "Engine 1.0",
-                          [delivered](const std::string& event, const std::string& payload) {
-                              if (delivered != nullptr) delivered->push_back(event + " " + payload);
-                          });
+        return {*shell_.window("main"), "main", context_, "Engine 1.0",
+                [delivered](const std::string& event, const std::string& payload) {
+                    if (delivered != nullptr) delivered->push_back(event + " " + payload);
+                }};
     }
 
     fake::FakeShell shell_;
@@ -65,7 +65,7 @@ TEST_F(PageBridgeTest, AnswersFromTheWindowShell) {
         std::string_view args;
         std::string_view answer;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases{
         {"app.version", "null", R"("1.2.1")"},
         {"app.shell_version", "null", R"("Engine 1.0")"},
         {"window.list", "null", R"(["main"])"},
@@ -93,7 +93,7 @@ TEST_F(PageBridgeTest, RefusesRemotePagesAndBadArguments) {
         OriginKind origin;
         std::string_view error;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases{
         {call("app.version"), OriginKind::remote, "refused: app.version is not granted to this page"},
         {"{", OriginKind::local, "malformed call: "},
         {call("window.monitor_from_point", R"({"x":1.5,"y":0})"), OriginKind::local,

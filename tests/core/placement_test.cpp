@@ -27,7 +27,7 @@ class PlacementOnMonitors : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementOnMonitors, CoversTheMonitorInPhysicalPixels) {
     FakeShell shell(GetParam().monitors, GetParam().primary);
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
 
     ASSERT_TRUE(place_overlay_window(shell));
 
@@ -55,13 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Placement, ScaledWindowIsCreatedAtItsLogicalSizeTimesTheScale) {
     FakeShell shell({monitor(3840, 2160, 0, 0, 1.5)});
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     EXPECT_EQ(shell.overlay()->rect(), (PhysicalRect{{0, 0}, {2880, 1620}}));
 }
 
 TEST(Placement, FailedCurrentMonitorFallsBackToThePrimary) {
     FakeShell shell({monitor(2560, 1440)});
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     shell.faults.current_monitor = MonitorAnswer::failure;
 
     ASSERT_TRUE(place_overlay_window(shell));
@@ -76,7 +76,7 @@ TEST(Placement, NoMonitorOrBothFailingKeepsTheWindowButStillPassesThrough) {
                                     std::pair{MonitorAnswer::failure, MonitorAnswer::none},
                                     std::pair{MonitorAnswer::failure, MonitorAnswer::failure}}) {
         FakeShell shell;
-        testing::Prepared prepared(shell);
+        const testing::Prepared prepared(shell);
         shell.faults.current_monitor = current;
         shell.faults.primary_monitor = primary;
 
@@ -92,7 +92,7 @@ TEST(Placement, NoMonitorOrBothFailingKeepsTheWindowButStillPassesThrough) {
 
 TEST(Placement, FailedMoveOrResizeIsDropped) {
     FakeShell shell({monitor(2560, 1440)});
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     shell.faults.failing = {"set_position", "set_size"};
 
     EXPECT_TRUE(place_overlay_window(shell));
@@ -101,7 +101,7 @@ TEST(Placement, FailedMoveOrResizeIsDropped) {
 
 TEST(Placement, FailedPassThroughIsTheResult) {
     FakeShell shell;
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     shell.faults.failing = {"set_cursor_pass_through"};
 
     const Status placed = place_overlay_window(shell);
@@ -113,7 +113,7 @@ TEST(Placement, FailedPassThroughIsTheResult) {
 TEST(Placement, WithoutAWindowMainNothingIsDone) {
     FakeShell shell;
     shell.faults.window_labelled_otherwise = true;
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
 
     EXPECT_TRUE(place_overlay_window(shell));
     EXPECT_TRUE(shell.log.empty());

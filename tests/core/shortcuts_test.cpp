@@ -14,10 +14,10 @@ using fake::FakeShell;
 
 TEST(ShortcutRecords, IdentifierIsMaskShiftedOverKeyCode) {
     struct Case {
-        ShortcutRecord record;
-        std::uint32_t modifiers;
-        std::uint8_t key;
-        std::uint32_t id;
+        ShortcutRecord record{};
+        std::uint32_t modifiers = 0;
+        std::uint8_t key = 0;
+        std::uint32_t id = 0;
     };
     for (const Case& c : {Case{quit_shortcut, 0x208, 35, 0x02080023}, Case{backquote_toggle, 0x000, 0, 0x00000000},
                           Case{ctrl_alt_m_toggle, 0x009, 31, 0x0009001F}}) {
@@ -37,11 +37,11 @@ protected:
 
 TEST_F(DispatchTest, EachEventGivesItsAction) {
     struct Case {
-        const char* name;
-        ShortcutRecord record;
-        KeyState state;
-        bool toggles;
-        bool quits;
+        const char* name = "";
+        ShortcutRecord record{};
+        KeyState state = KeyState::pressed;
+        bool toggles = false;
+        bool quits = false;
     };
     const ShortcutRecord unknown = make_shortcut(modifier::super, Key::KeyQ);
     const ShortcutRecord same_id_other_key{0x208, 0x02080023, 36};

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 std::string expected_start_page() {
-    return std::string("<!doctype html><meta http-equiv=\"refresh\" content=\"0;url=https://") +
+    return std::string(R"(<!doctype html><meta http-equiv="refresh" content="0;url=https://)") +
            std::string(generated::hud_host) + "/overlay\">\r\n";
 }
 
@@ -54,7 +54,7 @@ TEST(StartPage, ACorruptStoredStreamIsAFaultNotAnAnswer) {
     const std::array<std::uint8_t, 5> truncated{generated::start_page_brotli[0], generated::start_page_brotli[1],
                                                 generated::start_page_brotli[2], generated::start_page_brotli[3],
                                                 generated::start_page_brotli[4]};
-    for (std::span<const std::uint8_t> stream :
+    for (const std::span<const std::uint8_t> stream :
          {std::span<const std::uint8_t>(garbage), std::span<const std::uint8_t>(truncated)}) {
         const std::array assets{StoredAsset{"/index.html", stream}};
         EXPECT_THROW((void)AssetTable(assets).get("/index.html"), std::logic_error);

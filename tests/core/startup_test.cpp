@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "input/shortcuts.hpp"
 #include "main/exit.hpp"
@@ -62,7 +63,7 @@ TEST_F(StartupTest, EachFatalFailureWritesItsReportAndGives101) {
         std::string report;
         std::size_t steps_done;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases{
         {"context thread", [](FakeShell& s) { s.faults.failing = {"run_on_thread"}; },
          "unable to create thread with 8MiB stack: run_on_thread failed\n", 1},
         {"fault on the context thread", [](FakeShell& s) { s.faults.throwing = {"load_default_window_icon"}; },
@@ -128,7 +129,7 @@ TEST_F(StartupTest, EveryOrderlyEndGivesZeroAndCleansUpOnce) {
         const char* name;
         std::function<void(FakeShell&)> script;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases{
         {"quit shortcut in PLAYING", [](FakeShell& s) { s.press(quit_shortcut); }},
         {"quit shortcut in MOUSE ON",
          [](FakeShell& s) {
@@ -168,7 +169,7 @@ TEST_F(StartupTest, EveryOrderlyEndGivesZeroAndCleansUpOnce) {
 }
 
 TEST_F(StartupTest, ExitIsCarriedOutOnlyAfterTheHandlerReturns) {
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     bool returned = false;
     shell.then([&] {
         request_exit(shell, exit_orderly);
@@ -180,7 +181,7 @@ TEST_F(StartupTest, ExitIsCarriedOutOnlyAfterTheHandlerReturns) {
 }
 
 TEST_F(StartupTest, AnExitRequestAfterTheLoopEndedCleansUpAndEndsAtOnce) {
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     shell.quit_message();
     ASSERT_EQ(shell.run_event_loop(), exit_orderly);
     shell.log.clear();

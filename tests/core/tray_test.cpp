@@ -32,7 +32,7 @@ TEST_F(TrayTest, BuildsTheTwoItemMenuAndThePlayingIcon) {
 TEST(TrayImage, IsACopyOfTheDefaultWindowIcon) {
     FakeShell shell;
     shell.icon_to_load = RgbaImage{1, 1, {1, 2, 3, 4}};
-    testing::Prepared prepared(shell);
+    const testing::Prepared prepared(shell);
     ASSERT_TRUE(build_tray(shell));
     EXPECT_EQ(shell.tray_icon_built()->settings().image, shell.icon_to_load);
 }
@@ -45,7 +45,7 @@ TEST_F(TrayTest, AMenuFailureStopsConstructionThere) {
     };
     for (const Case& c : {Case{{}, {"toggle"}, 1}, Case{{}, {"quit"}, 2}, Case{{"create_menu"}, {}, 3}}) {
         FakeShell fresh;
-        testing::Prepared fresh_prepared(fresh);
+        const testing::Prepared fresh_prepared(fresh);
         fresh.faults.failing = c.failing;
         fresh.faults.failing_menu_items = c.failing_items;
 

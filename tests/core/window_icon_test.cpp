@@ -25,7 +25,7 @@ TEST(WindowIcon, ColourBitmapBecomesRgbaKeepingStraightAlpha) {
 
 TEST(WindowIcon, WithoutAlphaTheMaskDecides) {
     // 3 x 2 with every alpha 0; mask rows padded to 4 bytes, a set bit is transparent.
-    const std::vector<std::uint8_t> bgra(3 * 2 * 4, 7);
+    const std::vector<std::uint8_t> bgra(std::size_t{3} * 2 * 4, 7);
     std::vector<std::uint8_t> bgra_no_alpha = bgra;
     for (std::size_t i = 3; i < bgra_no_alpha.size(); i += 4) bgra_no_alpha[i] = 0;
     const std::vector<std::uint8_t> mask{0b1010'0000, 0, 0, 0, 0b0100'0000, 0, 0, 0};

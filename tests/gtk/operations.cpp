@@ -7,7 +7,7 @@
 int main() {
     for (const qv::OperationFamily& family : qv::operation_catalogue()) {
         for (auto set : {family.default_set, family.others}) {
-            for (std::string_view operation : set) std::cout << operation << '\n';
+            for (const std::string_view operation : set) std::cout << operation << '\n';
         }
     }
 }

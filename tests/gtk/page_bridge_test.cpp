@@ -115,7 +115,7 @@ std::vector<std::string> every_operation() {
     std::vector<std::string> all{"no.such_operation", "window"};
     for (const OperationFamily& family : operation_catalogue()) {
         for (auto set : {family.default_set, family.others}) {
-            for (std::string_view operation : set) all.emplace_back(operation);
+            for (const std::string_view operation : set) all.emplace_back(operation);
         }
     }
     return all;
@@ -123,7 +123,7 @@ std::vector<std::string> every_operation() {
 
 bool granted(std::string_view operation) {
     for (const OperationFamily& family : operation_catalogue()) {
-        for (std::string_view name : family.default_set) {
+        for (const std::string_view name : family.default_set) {
             if (name == operation) return true;
         }
     }

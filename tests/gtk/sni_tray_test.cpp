@@ -163,7 +163,7 @@ public:
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
-    std::vector<std::string> registrations() const {
+    [[nodiscard]] std::vector<std::string> registrations() const {
         std::vector<std::string> lines;
         std::ifstream log(log_);
         for (std::string line; std::getline(log, line);) lines.push_back(line);
@@ -216,7 +216,7 @@ protected:
 };
 
 TEST_F(SniTrayTest, RegistersWithEveryWatcherThatAppears) {
-    for (bool watcher_first : {true, false}) {
+    for (const bool watcher_first : {true, false}) {
         SCOPED_TRACE(watcher_first ? "watcher before the item" : "watcher after the item");
         std::optional<Watcher> watcher;
         if (watcher_first) {

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,17 +199,17 @@ int grab(Display* display, const std::string& combination) {
     XSync(display, False);
     std::cout << "ready" << std::endl;
 
-    pollfd watched[2] = {{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+    std::array<pollfd, 2> watched{{{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}}};
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == KeyPress) std::cout << "pressed" << std::endl;
         }
-        if (poll(watched, 2, -1) < 0) return 1;
+        if (poll(watched.data(), watched.size(), -1) < 0) return 1;
         if ((watched[0].revents & (POLLIN | POLLHUP)) != 0) {
-            char ignored[256];
-            if (read(0, ignored, sizeof ignored) <= 0) return 0;
+            std::array<char, 256> ignored{};
+            if (read(0, ignored.data(), ignored.size()) <= 0) return 0;
         }
     }
 }
@@ -219,7 +220,7 @@ int backdrop(Display* display, const char* colour) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = pixel;
     attributes.override_redirect = True;  // beneath everything, untouched by the window manager
-    ::Window window =
+    const ::Window window =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(DisplayWidth(display, screen)),
                       static_cast<unsigned>(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
                       CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
@@ -256,11 +257,11 @@ int panel(Display* display, int height, const char* colour) {
     set_title(display, window, "panel");
     set_atoms(display, window, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
     // left, right, top, bottom, then the start and end of each edge's span.
-    const long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, static_cast<long>(width) - 1, 0, 0};
+    const std::array<long, 12> strut{0, 0, height, 0, 0, 0, 0, 0, 0, static_cast<long>(width) - 1, 0, 0};
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut.data()), 12);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(strut), 4);
+                    reinterpret_cast<const unsigned char*>(strut.data()), 4);
     XMapWindow(display, window);
     XSync(display, False);
     return wait_for_stdin_to_close();
@@ -281,7 +282,7 @@ int game(Display* display, const char* colour) {
     XSync(display, False);
     std::cout << "ready " << window << std::endl;
 
-    pollfd watched[2] = {{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+    std::array<pollfd, 2> watched{{{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}}};
     for (;;) {
         while (XPending(display) > 0) {
             XEvent event;
@@ -291,10 +292,10 @@ int game(Display* display, const char* colour) {
                 std::cout << "button " << event.xbutton.x_root << " " << event.xbutton.y_root << std::endl;
             }
         }
-        if (poll(watched, 2, -1) < 0) return 1;
+        if (poll(watched.data(), watched.size(), -1) < 0) return 1;
         if ((watched[0].revents & (POLLIN | POLLHUP)) != 0) {
-            char ignored[256];
-            if (read(0, ignored, sizeof ignored) <= 0) return 0;
+            std::array<char, 256> ignored{};
+            if (read(0, ignored.data(), ignored.size()) <= 0) return 0;
         }
     }
 }

@@ -3,6 +3,7 @@
 // replaced, nor an error page that the server answered with.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string_view>
 
 #include "platform/win32/navigation_end.hpp"
@@ -21,7 +22,7 @@ struct Case {
 // As the runtime reports each outcome: a 4xx or 5xx answer fails the
 // navigation, with the answer's status; a failure before any answer has
 // status 0.
-constexpr Case cases[] = {
+constexpr auto cases = std::to_array<Case>({
     {"the page loaded", {true, WebErrorStatus::unknown, 200}, false},
     {"replaced by the next navigation", {false, WebErrorStatus::operation_canceled, 0}, false},
     {"the server's 404 page", {false, WebErrorStatus::unknown, 404}, false},
@@ -41,7 +42,7 @@ constexpr Case cases[] = {
     {"a redirect that failed", {false, WebErrorStatus::redirect_failed, 302}, true},
     {"a failure of no known kind", {false, WebErrorStatus::unknown, 0}, true},
     {"a status newer than the declarations", {false, static_cast<WebErrorStatus>(18), 0}, true},
-};
+});
 
 TEST(NavigationEnd, HidesTheViewOnlyWhenThePageCouldNotBeLoaded) {
     for (const Case& outcome : cases) {

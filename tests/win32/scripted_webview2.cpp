@@ -20,6 +20,7 @@
 //                                  has looked.
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,7 @@ public:
         queue_.push_back(std::move(task));
         PostMessageW(window_, WM_APP, 0, 0);
     }
-    HWND window() const { return window_; }
+    [[nodiscard]] HWND window() const { return window_; }
 
 private:
     Tasks() {
@@ -146,6 +147,12 @@ public:
         if (pointer_ != nullptr) pointer_->AddRef();
     }
     Held(const Held& other) : Held(other.pointer_) {}
+    Held(Held&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    static Held adopt(Interface* pointer) {
+        Held held;
+        held.pointer_ = pointer;
+        return held;
+    }
     Held& operator=(Held other) {
         std::swap(pointer_, other.pointer_);
         return *this;
@@ -153,7 +160,7 @@ public:
     ~Held() {
         if (pointer_ != nullptr) pointer_->Release();
     }
-    Interface* get() const { return pointer_; }
+    [[nodiscard]] Interface* get() const { return pointer_; }
     Interface* operator->() const { return pointer_; }
     explicit operator bool() const { return pointer_ != nullptr; }
 
@@ -161,19 +168,17 @@ private:
     Interface* pointer_ = nullptr;
 };
 
+// A new object, whose first reference the holder takes over.
 template <class Object, class... Arguments>
 Held<Object> make(Arguments&&... arguments) {
-    Object* created = new Object(std::forward<Arguments>(arguments)...);
-    Held<Object> held(created);
-    created->Release();
-    return held;
+    return Held<Object>::adopt(new Object(std::forward<Arguments>(arguments)...));
 }
 
 class Response final : public Scripted<ICoreWebView2WebResourceResponse> {
 public:
     Response(IStream* content, int status, std::wstring headers)
         : content_(content), status_(status), headers_(std::move(headers)) {}
-    std::string describe() const {
+    [[nodiscard]] std::string describe() const {
         STATSTG stat{};
         const bool sized = content_ && SUCCEEDED(content_->Stat(&stat, STATFLAG_NONAME));
         return std::to_string(status_) + " " + narrow(headers_) + " " +
@@ -228,7 +233,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
-    std::string answer() const { return response_ ? "response " + response_->describe() : "no response"; }
+    [[nodiscard]] std::string answer() const { return response_ ? "response " + response_->describe() : "no response"; }
 
 private:
     Held<Request> request_;
@@ -319,7 +324,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_WindowFeatures(IUnknown**) override { return E_NOTIMPL; }
-    std::string answer() const {
+    [[nodiscard]] std::string answer() const {
         return "handled=" + std::to_string(handled_ ? 1 : 0) + " new_window=" + std::to_string(given_window_ ? 1 : 0);
     }
 
@@ -343,7 +348,7 @@ private:
 
 class Settings final : public Scripted<ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
-    bool web_messages() const { return web_messages_; }
+    [[nodiscard]] bool web_messages() const { return web_messages_; }
 
 #define QV_RECORDED_SWITCH(name)                                 \
     HRESULT STDMETHODCALLTYPE name(BOOL on) override {           \
@@ -419,7 +424,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_out(source_, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record("Navigate " + narrow(uri));
-        Held<WebView> self(this);
+        Held<WebView> const self(this);
         Tasks::of_this_thread().post([self, uri = std::wstring(uri)] { self->navigate(uri, std::nullopt); });
         return S_OK;
     }
@@ -566,7 +571,7 @@ public:
     }
 
 private:
-    bool filtered(const std::wstring& uri) const {
+    [[nodiscard]] bool filtered(const std::wstring& uri) const {
         return !filter_.empty() && filter_.back() == L'*' && uri.starts_with(filter_.substr(0, filter_.size() - 1));
     }
 
@@ -684,8 +689,10 @@ public:
         if (file == nullptr) return;
         std::string text;
         std::fseek(file, static_cast<long>(offset_), SEEK_SET);
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+        std::array<char, 4096> buffer{};
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+            text.append(buffer.data(), got);
+        }
         std::fclose(file);
         for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
             offset_ += end + 1;
@@ -751,7 +758,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         record("CreateCoreWebView2Controller");
-        Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> waiting(handler);
+        Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> const waiting(handler);
         Tasks::of_this_thread().post([parent, waiting] {
             auto webview = make<WebView>();
             Script::instance().attach(webview);
@@ -776,6 +783,8 @@ public:
 
 }  // namespace
 
+// The loader's export, by its own name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder, IUnknown*,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
@@ -783,7 +792,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     record("CreateCoreWebView2EnvironmentWithOptions " + narrow(user_data_folder != nullptr ? user_data_folder : L""));
     constexpr HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (missing == "at-call") return not_found;
-    Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> waiting(handler);
+    Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> const waiting(handler);
     Tasks::of_this_thread().post([waiting, missing] {
         if (missing == "at-completion") {
             waiting->Invoke(not_found, nullptr);

@@ -452,7 +452,7 @@ public:
     }
 
     // Whether the runtime's own key was made here, and so is the test's to change.
-    bool is_new() const { return !created_.empty() && created_.back() == user_runtime_key; }
+    [[nodiscard]] bool is_new() const { return !created_.empty() && created_.back() == user_runtime_key; }
 
     void write_version(std::wstring_view version) const {
         const std::wstring key(user_runtime_key);

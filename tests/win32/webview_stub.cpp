@@ -12,7 +12,8 @@ bool webview2_runtime_available() { return true; }
 
 bool is_runtime_missing(const Error&) { return false; }
 
-Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&, WebViewCallbacks) {
+Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&,
+                                                           WebViewCallbacks /*callbacks*/) {
     return std::unique_ptr<WebView2Host>(new WebView2Host(std::make_unique<State>()));
 }
 

@@ -14,6 +14,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -46,14 +47,14 @@ int state() {
     const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     RECT rect{};
     GetWindowRect(window, &rect);
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
+    std::array<wchar_t, 256> title{};
+    GetWindowTextW(window, title.data(), static_cast<int>(title.size()));
     std::printf(
         "transparent=%d\nlayered=%d\ntopmost=%d\nx=%ld\ny=%ld\nwidth=%ld\nheight=%ld\nforeground=%d\n"
         "visible=%d\nicon=%d\ntitle=%ls\n",
         (ex_style & WS_EX_TRANSPARENT) != 0, (ex_style & WS_EX_LAYERED) != 0, (ex_style & WS_EX_TOPMOST) != 0,
         rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, GetForegroundWindow() == window,
-        IsWindowVisible(window) != 0, icon_size(window), title);
+        IsWindowVisible(window) != 0, icon_size(window), title.data());
     return 0;
 }
 
@@ -78,9 +79,9 @@ int count() {
     } tally;
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (std::wcscmp(name, L"QuorvaneOverlayWindow") == 0) {
+            std::array<wchar_t, 64> name{};
+            GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+            if (std::wcscmp(name.data(), L"QuorvaneOverlayWindow") == 0) {
                 auto& counted = *reinterpret_cast<Tally*>(data);
                 ++counted.windows;
                 if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) == 0) ++counted.taking_the_mouse;
@@ -146,9 +147,9 @@ int z_order() {
          window = GetWindow(window, GW_HWNDNEXT)) {
         if (window == overlay_window || window == game) above = window;
     }
-    wchar_t foreground[256] = {};
-    GetWindowTextW(GetForegroundWindow(), foreground, 256);
-    std::printf("overlay_above_game=%d\nforeground=%ls\n", above == overlay_window, foreground);
+    std::array<wchar_t, 256> foreground{};
+    GetWindowTextW(GetForegroundWindow(), foreground.data(), static_cast<int>(foreground.size()));
+    std::printf("overlay_above_game=%d\nforeground=%ls\n", above == overlay_window, foreground.data());
     return 0;
 }
 

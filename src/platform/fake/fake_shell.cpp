@@ -48,8 +48,8 @@ std::string describe_creation(const WindowSettings& settings) {
     std::string description;
     const auto add = [&](const char* name, auto WindowSettings::*field) {
         const std::string value = text_of(settings.*field);
-        if (value != text_of(plain.*field))
-            description += (description.empty() ? "" : " ") + std::string(name) + "=" + value;
+        if (value == text_of(plain.*field)) return;
+        description += (description.empty() ? "" : " ") + std::string(name) + "=" + value;
     };
     add("title", &WindowSettings::title);
     add("first_address", &WindowSettings::first_address);

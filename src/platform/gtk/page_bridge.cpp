@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "bridge/page_bridge.hpp"
 #include "config/bridge_call.hpp"
 #include "platform/gtk/overlay_window.hpp"
-#include "shell/page_bridge.hpp"
 
 namespace qv::gtk {
 namespace {

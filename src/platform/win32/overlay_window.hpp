@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/page_bridge.hpp"
 #include "platform/win32/webview2.hpp"
-#include "shell/page_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::win32 {

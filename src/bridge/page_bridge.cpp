@@ -1,4 +1,4 @@
-#include "shell/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 
 #include <algorithm>
 #include <array>
