@@ -3,8 +3,8 @@
 # .clang-tidy, warnings as errors.
 #   lint.sh format            every tracked .cpp and .hpp, as clang-format would write it
 #   lint.sh tidy BUILD_DIR    the project's own sources in BUILD_DIR's
-#                             compilation database, through clang-tidy; the
-#                             Windows cross build's too
+#                             compilation database, through clang-tidy; of
+#                             the Windows cross build's, what only it compiles
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,17 +15,23 @@ case "${1:-}" in
     ;;
   tidy)
     build=$(realpath "$2")
+    compiler=$(/usr/bin/python3 -c '
+import json, shlex, sys
+print(shlex.split(json.load(open(sys.argv[1]))[0]["command"])[0])' "$build/compile_commands.json")
     # The project's sources in the build (the program's, the tests' and the
     # benchmark's), not the two files that only compile Boost's own sources
-    # into the program.
+    # into the program. A Windows build adds the Windows backend and its
+    # tests; the rest is the same source as the Linux build's.
+    folders="/src/ /tests/ /bench/"
+    [[ $compiler == *mingw32* ]] && folders="/src/platform/win32/ /tests/win32/"
     mapfile -t files < <(/usr/bin/python3 -c '
 import json, os, sys
-root = sys.argv[1]
+root, folders = sys.argv[1], sys.argv[3].split()
 for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json"))):
     path = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
-    ours = any(path.startswith(root + folder) for folder in ("/src/", "/tests/", "/bench/"))
+    ours = any(path.startswith(root + folder) for folder in folders)
     if ours and not os.path.basename(path).startswith("boost_"):
-        print(path)' "$root" "$build" | sort -u)
+        print(path)' "$root" "$build" "$folders" | sort -u)
     # clang-tidy 16 (14, Debian 12's default, crashes on the program's
     # C++23), which knows C++23 by its draft name and, with GCC 12's
     # standard library, has std::expected only when told that its concepts
@@ -35,9 +41,6 @@ for entry in json.load(open(os.path.join(sys.argv[2], "compile_commands.json")))
     # A cross build's compiler is mingw-w64's GCC: clang reads its sources
     # for the same target, with that compiler's C++ and Windows headers but
     # its own built-in ones.
-    compiler=$(/usr/bin/python3 -c '
-import json, shlex, sys
-print(shlex.split(json.load(open(sys.argv[1]))[0]["command"])[0])' "$build/compile_commands.json")
     if [[ $compiler == *mingw32* ]]; then
       extra+=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
       while read -r folder; do

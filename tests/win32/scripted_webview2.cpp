@@ -424,7 +424,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return copy_out(source_, uri); }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record("Navigate " + narrow(uri));
-        Held<WebView> const self(this);
+        const Held<WebView> self(this);
         Tasks::of_this_thread().post([self, uri = std::wstring(uri)] { self->navigate(uri, std::nullopt); });
         return S_OK;
     }
@@ -758,7 +758,7 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         record("CreateCoreWebView2Controller");
-        Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> const waiting(handler);
+        const Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> waiting(handler);
         Tasks::of_this_thread().post([parent, waiting] {
             auto webview = make<WebView>();
             Script::instance().attach(webview);
@@ -784,15 +784,16 @@ public:
 }  // namespace
 
 // The loader's export, by its own name.
-// NOLINTNEXTLINE(readability-identifier-naming)
+// NOLINTBEGIN(readability-identifier-naming)
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR user_data_folder, IUnknown*,
                                              ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    // NOLINTEND(readability-identifier-naming)
     const std::string missing = environment("QV_SCRIPTED_WEBVIEW2_MISSING");
     record("CreateCoreWebView2EnvironmentWithOptions " + narrow(user_data_folder != nullptr ? user_data_folder : L""));
     constexpr HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     if (missing == "at-call") return not_found;
-    Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> const waiting(handler);
+    const Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> waiting(handler);
     Tasks::of_this_thread().post([waiting, missing] {
         if (missing == "at-completion") {
             waiting->Invoke(not_found, nullptr);

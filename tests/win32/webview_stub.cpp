@@ -12,8 +12,9 @@ bool webview2_runtime_available() { return true; }
 
 bool is_runtime_missing(const Error&) { return false; }
 
-Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&,
-                                                           WebViewCallbacks /*callbacks*/) {
+// The real host's signature, which keeps the callbacks.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND, const WebViewOptions&, WebViewCallbacks) {
     return std::unique_ptr<WebView2Host>(new WebView2Host(std::make_unique<State>()));
 }
 
