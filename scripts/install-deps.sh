@@ -15,11 +15,13 @@
 set -euo pipefail
 
 run=(cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev libboost-json1.81-dev
-     libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev)
+     libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev libxi-dev)
 test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick
       python3-gi gir1.2-glib-2.0 openssl appstream desktop-file-utils
       # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
       kwin-x11 mutter sway xwayland grim x11-xserver-utils wmctrl
+      # the tests' own SDL2 game, and a real one from Debian with its server on loopback
+      libsdl2-dev teeworlds teeworlds-server
       # the hostile HUD page's file drop, and the fuzz targets (libFuzzer)
       gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
       # the Debian package's dependencies and checks, and a fresh Debian root to install it on

@@ -48,6 +48,9 @@ std::int32_t run_overlay(Shell& shell) {
     if (auto app = shell.build(context, std::move(on_shortcut)); !app) {
         return fatal(FatalFailure::shell_build, app.error().description);
     }
+    // One overlay per session: a second start ends here, having shown and
+    // taken nothing. A claim that cannot be made is dropped: this copy runs.
+    if (const Result<bool> claimed = shell.claim_session(); claimed && !*claimed) return exit_orderly;
     // The event loop's first act, before it takes any message: the windows
     // marked for start, then the setup hook, once.
     for (const WindowSettings& settings : context.windows) {

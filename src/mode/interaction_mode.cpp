@@ -23,7 +23,13 @@ void toggle_interaction_mode(App& app) {
     if (Window* window = app.window(overlay_window_label)) {
         (void)window->set_cursor_pass_through(!was_playing);  // dropped: the next toggle sets it afresh
         (void)window->set_always_on_top(true);                // dropped, likewise
-        if (was_playing) (void)window->focus();               // dropped
+        // The game had the keyboard before MOUSE ON and gets it back after:
+        // keys typed in PLAYING never land on the hidden page.
+        if (was_playing) {
+            (void)window->focus();  // dropped
+        } else {
+            (void)window->give_back_focus();  // dropped: the player can still click the game
+        }
     }
     if (TrayIcon* tray = app.tray_icon(tray_icon_id)) {
         (void)tray->set_tooltip(was_playing ? mouse_on_tooltip : playing_tooltip);  // dropped

@@ -52,6 +52,9 @@ public:
     virtual Status set_cursor_pass_through(bool on) = 0;
     virtual Status set_always_on_top(bool on) = 0;
     virtual Status focus() = 0;
+    // Hands the keyboard back to the window that had it when focus() took
+    // it, if that window is still there.
+    virtual Status give_back_focus() = 0;
     virtual Status set_position(PhysicalPosition position) = 0;  // outer top-left corner
     virtual Status set_size(PhysicalSize size) = 0;              // inner size
     // The monitor holding the largest part of the window, or the nearest.
@@ -181,6 +184,10 @@ public:
     // Builds the application: the shell's own services and the hotkey
     // service, which holds `on_shortcut` from then on.
     virtual Status build(const AppContext& context, ShortcutHandler on_shortcut) = 0;
+
+    // Claims the desktop session for this copy of the program, until the
+    // process ends: false when another copy holds it already.
+    virtual Result<bool> claim_session() = 0;
 
     virtual Status create_window(const WindowSettings& settings) = 0;
 

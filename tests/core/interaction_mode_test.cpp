@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "input/shortcuts.hpp"
@@ -34,7 +35,7 @@ TEST_F(ToggleTest, FirstToggleEntersMouseOnAndTakesFocus) {
                                        "tray.set_tooltip(Quorvane HUD \u2014 MOUSE ON. Click to return to game.)"));
 }
 
-TEST_F(ToggleTest, SecondToggleReturnsToPlayingWithoutFocus) {
+TEST_F(ToggleTest, SecondToggleReturnsToPlayingAndGivesTheKeyboardBack) {
     ASSERT_TRUE(run_setup_hook(shell, registration_list));
     toggle_interaction_mode(shell);
     shell.log.clear();
@@ -43,7 +44,7 @@ TEST_F(ToggleTest, SecondToggleReturnsToPlayingWithoutFocus) {
 
     EXPECT_TRUE(click_through());
     EXPECT_THAT(shell.log,
-                ElementsAre("main.set_cursor_pass_through(on)", "main.set_always_on_top(on)",
+                ElementsAre("main.set_cursor_pass_through(on)", "main.set_always_on_top(on)", "main.give_back_focus",
                             "tray.set_tooltip(Quorvane HUD \u2014 PLAYING (click-through). Click to use mouse.)"));
 }
 
@@ -98,15 +99,21 @@ TEST_F(ToggleTest, WithoutTheTrayIconTheWindowIsStillApplied) {
 
 TEST_F(ToggleTest, AFailingStepIsDroppedAndTheRestStillRun) {
     ASSERT_TRUE(run_setup_hook(shell, registration_list));
-    for (const char* failing : {"set_cursor_pass_through", "set_always_on_top", "focus", "set_tooltip"}) {
+    // Each step fails once on the way into MOUSE ON or back.
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"set_cursor_pass_through", true}, {"set_always_on_top", true}, {"focus", true},
+        {"set_tooltip", true},             {"give_back_focus", false},
+    };
+    for (const auto& [failing, playing_before] : cases) {
         SCOPED_TRACE(failing);
         testing::start_in_playing();
+        if (!playing_before) toggle_interaction_mode(shell);
         shell.faults.failing = {failing};
         shell.log.clear();
 
         toggle_interaction_mode(shell);
 
-        EXPECT_FALSE(click_through()) << "the flag keeps its new value";
+        EXPECT_EQ(click_through(), !playing_before) << "the flag keeps its new value";
         EXPECT_EQ(shell.log.size(), 4U);
     }
 }

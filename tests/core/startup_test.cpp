@@ -21,6 +21,7 @@ using ::testing::IsEmpty;
 const std::vector<std::string> full_start{
     "run_on_thread(qv-app-context,8388608)",
     "build",
+    "claim_session",
     "create_window(main)",
     "register_shortcut(0)",
     "register_shortcut(589855)",
@@ -73,15 +74,15 @@ TEST_F(StartupTest, EachFatalFailureWritesItsReportAndGives101) {
         {"shell build", [](FakeShell& s) { s.faults.failing = {"build"}; },
          "failed to start Quorvane Overlay: build failed\n", 2},
         {"window creation", [](FakeShell& s) { s.faults.failing = {"create_window"}; },
-         "Failed to setup app: create_window failed\n", 3},
+         "Failed to setup app: create_window failed\n", 4},
         {"menu item toggle", [](FakeShell& s) { s.faults.failing_menu_items = {"toggle"}; },
-         "Failed to setup app: error encountered during setup hook: menu item \"toggle\" could not be created\n", 7},
+         "Failed to setup app: error encountered during setup hook: menu item \"toggle\" could not be created\n", 8},
         {"menu item quit", [](FakeShell& s) { s.faults.failing_menu_items = {"quit"}; },
-         "Failed to setup app: error encountered during setup hook: menu item \"quit\" could not be created\n", 8},
+         "Failed to setup app: error encountered during setup hook: menu item \"quit\" could not be created\n", 9},
         {"menu", [](FakeShell& s) { s.faults.failing = {"create_menu"}; },
-         "Failed to setup app: error encountered during setup hook: create_menu failed\n", 9},
+         "Failed to setup app: error encountered during setup hook: create_menu failed\n", 10},
         {"cursor pass-through", [](FakeShell& s) { s.faults.failing = {"set_cursor_pass_through"}; },
-         "Failed to setup app: error encountered during setup hook: set_cursor_pass_through failed\n", 14},
+         "Failed to setup app: error encountered during setup hook: set_cursor_pass_through failed\n", 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,9 +103,17 @@ TEST_F(StartupTest, EachFatalFailureWritesItsReportAndGives101) {
     }
 }
 
+TEST_F(StartupTest, ASecondCopyEndsWithZeroHavingTakenNothing) {
+    shell.faults.another_copy_runs = true;
+    EXPECT_EQ(run_overlay(shell), exit_orderly);
+    EXPECT_THAT(shell.log, ElementsAre("run_on_thread(qv-app-context,8388608)", "build", "claim_session"));
+    EXPECT_THAT(shell.error_stream, IsEmpty());
+}
+
 TEST_F(StartupTest, DroppedFailuresLetStartUpComplete) {
+    shell.faults.failing = {"claim_session"};  // and the copy runs as if alone
     shell.faults.taken_shortcuts = {backquote_toggle.id, ctrl_alt_m_toggle.id, quit_shortcut.id};
-    shell.faults.failing = {"build_tray_icon", "set_position", "set_size"};
+    shell.faults.failing.insert({"build_tray_icon", "set_position", "set_size"});
     shell.then([&] {
         EXPECT_EQ(shell.tray_icon("qv-tray"), nullptr);
         EXPECT_EQ(shell.log.back(), "main.set_cursor_pass_through(on)");

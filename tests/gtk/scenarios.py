@@ -138,8 +138,9 @@ class Overlay:
         return self.state().get("input_rectangles") == "0"
 
     def mouse_on(self):
+        # The overlay takes the keyboard with a grab: the X focus stays with the game.
         state = self.state()
-        return state.get("input_rectangles") != "0" and state.get("focused") == "1"
+        return state.get("input_rectangles") != "0" and state.get("keyboard_grabbed") == "1"
 
 
 # ---- the session bus ----
@@ -343,7 +344,9 @@ def scenario_shortcut_taken(case):
     item = registered_item(watcher_log)
     check(tooltip(item) == PLAYING, "tooltip: " + tooltip(item))
     mouse_on = False
-    for name, combination in SHORTCUTS.items():
+    # The combinations held by the other client first: in MOUSE ON the
+    # overlay holds the whole keyboard, and the other client's grab cannot fire.
+    for name, combination in sorted(SHORTCUTS.items(), key=lambda item: item[0] not in holders):
         if name in holders:
             # The other client took the press, so it never reached the overlay.
             presses = holders[name].output().count("pressed")
@@ -411,20 +414,28 @@ def scenario_alt_f4():
 
 
 def scenario_second_instance():
-    hud_server()
+    hud_log = hud_server()
     watcher_log = tray_watcher()
     first = Overlay()
     wait_until(first.playing, "the first copy to start")
-    registered_item(watcher_log)
-    second = Overlay()
-    second.window = None
-    # Started completely, with its own tray item, but the shortcuts stay with the first copy.
-    items = wait_until(lambda: len(read(watcher_log).split()) == 2 and read(watcher_log).split(), "a second tray item")
-    keys("grave")
-    wait_until(first.mouse_on, "the first copy in MOUSE ON")
-    check(tooltip(items[1]) == PLAYING, "the second copy toggled too")
-    choose(items[1], "Quit overlay")
-    check(second.exit_code() == 0, "the second copy did not quit with 0")
+    item = registered_item(watcher_log)
+    loads = len(wait_until(lambda: requests(hud_log), "the first copy's HUD request"))
+    # In either mode a second start finds the first and ends at once, having
+    # shown, fetched and registered nothing.
+    for in_mouse_on in (False, True):
+        if in_mouse_on:
+            keys("grave")
+            wait_until(first.mouse_on, "the first copy in MOUSE ON")
+        second = Overlay(expect_window=False)
+        check(second.exit_code() == 0, "the second copy did not end with 0; stderr: " + second.stderr())
+        check(shown_windows(second.process.pid) == [], "the second copy showed a window")
+        check(read(watcher_log).split() == [item], "a second tray item: " + read(watcher_log))
+        check(len(requests(hud_log)) == loads, "the second copy fetched the HUD page: " + str(requests(hud_log)))
+        check(first.mouse_on() if in_mouse_on else first.playing(), "the first copy changed: " + str(first.state()))
+    # The first copy's shortcuts still work.
+    keys("ctrl+alt+m")
+    wait_until(first.playing, "the first copy back in PLAYING")
+    check(tooltip(item) == PLAYING, "tooltip: " + tooltip(item))
     keys("ctrl+shift+q")
     check(first.exit_code() == 0, "the first copy did not quit with 0")
 
@@ -524,6 +535,11 @@ def scenario_over_the_game():
 
     keys("grave")
     wait_until(overlay.playing, "PLAYING after the backquote key")
+    # The game has the keyboard again without a click.
+    typed = len(game.events("key"))
+    keys("x")
+    wait_until(lambda: len(game.events("key")) > typed, "a key to reach the game back in PLAYING",
+               on_timeout=lambda: str(game.state()))
     falls_through("back in PLAYING")
     hud_seen("back in PLAYING")
     keys("ctrl+shift+q")

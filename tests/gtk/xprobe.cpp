@@ -146,6 +146,12 @@ int state(Display* display, ::Window window) {
         at = parent == root ? 0 : parent;
     }
     std::cout << "focused=" << (focused ? 1 : 0) << "\n";
+    // Whether some client holds the keyboard: the probe's own grab is
+    // refused then, and let go at once otherwise.
+    const int grab = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (grab == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    std::cout << "keyboard_grabbed=" << (grab == AlreadyGrabbed ? 1 : 0) << "\n";
     std::cout << "override_redirect=" << (attributes.override_redirect ? 1 : 0) << "\n";
     std::cout << "shown_above=" << shown_above(display, window) << "\n";
     return 0;

@@ -101,6 +101,7 @@ Status FakeWindow::set_cursor_pass_through(bool on) {
 Status FakeWindow::set_always_on_top(bool on) { return record("set_always_on_top", on_off(on)); }
 
 Status FakeWindow::focus() { return record("focus", ""); }
+Status FakeWindow::give_back_focus() { return record("give_back_focus", ""); }
 
 Status FakeWindow::set_position(PhysicalPosition position) {
     auto status = record("set_position", std::to_string(position.x) + "," + std::to_string(position.y));
@@ -296,6 +297,11 @@ Status FakeShell::build(const AppContext& context, ShortcutHandler on_shortcut) 
     if (auto status = record("build"); !status) return status;
     take(context, std::move(on_shortcut));
     return {};
+}
+
+Result<bool> FakeShell::claim_session() {
+    if (auto status = record("claim_session"); !status) return std::unexpected(status.error());
+    return !faults.another_copy_runs;
 }
 
 Status FakeShell::create_window(const WindowSettings& settings) {

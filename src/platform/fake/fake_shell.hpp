@@ -40,6 +40,7 @@ struct Faults {
     MonitorAnswer current_monitor = MonitorAnswer::computed;
     MonitorAnswer primary_monitor = MonitorAnswer::computed;
     bool window_labelled_otherwise = false;  // the window exists, but not as "main"
+    bool another_copy_runs = false;          // and holds the session
 };
 
 class FakeShell;
@@ -51,6 +52,7 @@ public:
     Status set_cursor_pass_through(bool on) override;
     Status set_always_on_top(bool on) override;
     Status focus() override;
+    Status give_back_focus() override;
     Status set_position(PhysicalPosition position) override;
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;
@@ -131,6 +133,7 @@ public:
     Status run_on_thread(const ThreadSpec& wanted, const std::function<void()>& body) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
+    Result<bool> claim_session() override;
     Status create_window(const WindowSettings& settings) override;
     std::int32_t run_event_loop() override;
     Status post_exit_request(std::int32_t exit_code) override;

@@ -15,6 +15,7 @@
 
 #include "config/app_context.hpp"
 #include "platform/gtk/icon.hpp"
+#include "platform/gtk/x11_session.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -26,9 +27,10 @@ namespace {
 // shortcuts grab on every press: the page would get blur and focus events,
 // and GTK would repaint the whole screen-sized window twice while the
 // toggle's input-region change waits behind it in the X server. So the window
-// counts as active while it has the X input focus, whatever grabs come and
-// go: the focus events of a grab's start and end are dropped, and a real
-// focus change during a grab is passed on as a plain one.
+// counts as active while it has the X input focus or its own keyboard grab,
+// whatever passive grabs come and go: the focus events of their start and end
+// are dropped, and a real focus change during a grab is passed on as a plain
+// one.
 GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer xinput_opcode) {
     auto* event = static_cast<XEvent*>(native);
     int* mode = nullptr;
@@ -42,9 +44,14 @@ GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer
     if (mode == nullptr) return GDK_FILTER_CONTINUE;
     // The core and the XInput 2 modes share their numbers; XInput 2 tells
     // passive grabs (key grabs) apart.
+    // The overlay's own keyboard grab in MOUSE ON is the one grab that moves
+    // the keyboard to it: XInput 2 reports it as an active grab, which GDK
+    // takes for the focus. Core events cannot tell whose grab it is.
+    const bool xinput = event->type == GenericEvent;
     switch (*mode) {
         case XINotifyGrab:
         case XINotifyUngrab:
+            return xinput ? GDK_FILTER_CONTINUE : GDK_FILTER_REMOVE;
         case XINotifyPassiveGrab:
         case XINotifyPassiveUngrab:
             return GDK_FILTER_REMOVE;
@@ -134,6 +141,10 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
             this));
     }
     return {};
+}
+
+Result<bool> GtkShell::claim_session() {
+    return claim_display_selection(gdk_display_get_default(), context().identity.identifier);
 }
 
 Status GtkShell::create_window(const WindowSettings& settings) {

@@ -31,6 +31,7 @@ public:
     void write_error_report(std::string_view text) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
+    Result<bool> claim_session() override;
     Status create_window(const WindowSettings& settings) override;
     std::int32_t run_event_loop() override;
     Status post_exit_request(std::int32_t exit_code) override;

@@ -47,25 +47,34 @@ gboolean hide_failed_load(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* 
     return TRUE;  // and so no error page
 }
 
-// No window manager hands an override-redirect window the keyboard: the
-// program takes it from the X server, stamped with the server's time, which
-// is never older than the focus change it replaces.
-Status take_input_focus(GdkWindow* window, guint32 time) {
-    GdkDisplay* display = gdk_window_get_display(window);
-    gdk_x11_display_error_trap_push(display);
-    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent, time);
-    const int error = gdk_x11_display_error_trap_pop(display);
-    if (error != 0) return failure("the X server refused the focus (error " + std::to_string(error) + ")");
-    return {};
+// No window manager hands an override-redirect window the keyboard, and
+// taking the X input focus from a full-screen game is a focus loss that SDL
+// games answer by minimising themselves. So the overlay grabs the keyboard
+// instead: the focus stays with the game, which takes a grab for a global
+// shortcut's and carries on, and every key typed goes to the page until the
+// grab ends.
+Status grab_keyboard(GdkWindow* window) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    switch (gdk_seat_grab(seat, window, GDK_SEAT_CAPABILITY_KEYBOARD, FALSE, nullptr, nullptr, nullptr, nullptr)) {
+        case GDK_GRAB_SUCCESS:
+            return {};
+        case GDK_GRAB_ALREADY_GRABBED:
+            return failure("another program holds the keyboard");
+        case GDK_GRAB_NOT_VIEWABLE:
+            return failure("the window is not shown");
+        default:
+            return failure("the X server refused the keyboard grab");
+    }
 }
 
-// A click on the page in MOUSE ON gives the keyboard back to an
-// override-redirect window that lost it; in PLAYING no click reaches it.
-void take_focus_on_press(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer) {
+// A click on the page in MOUSE ON takes the keyboard that another program's
+// grab kept from the overlay when MOUSE ON began; in PLAYING no click
+// reaches the window.
+void take_keyboard_on_press(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer) {
     GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
     GdkWindow* window = gtk_widget_get_window(widget);
     if (window == nullptr || gtk_window_is_active(GTK_WINDOW(widget))) return;
-    (void)take_input_focus(window, gtk_get_current_event_time());  // dropped: the click still reaches the page
+    (void)grab_keyboard(window);  // dropped: the click still reaches the page
 }
 
 void answer_local_request(WebKitURISchemeRequest* request, gpointer assets) {
@@ -225,7 +234,7 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     if (self->unmanaged_) {
         GtkGesture* press = gtk_gesture_multi_press_new(window);
         gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
-        g_signal_connect(press, "pressed", G_CALLBACK(take_focus_on_press), nullptr);
+        g_signal_connect(press, "pressed", G_CALLBACK(take_keyboard_on_press), nullptr);
         // Owned by the window from here on.
         g_object_set_data_full(G_OBJECT(window), "qv-focus-on-press", press, g_object_unref);
     }
@@ -286,16 +295,24 @@ Status OverlayWindow::focus() {
     if (window_ == nullptr) return failure("the window is gone");
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
     if (gdk_window == nullptr) return failure("the window is not realized");
-    // A shortcut reaches us through our own X connection, so GTK knows no
-    // current event; the server's time is the one the X server and the
-    // window manager take.
-    const guint32 now = gdk_x11_get_server_time(gdk_window);
     if (!unmanaged_) {
-        gtk_window_present_with_time(gtk_window(), now);
+        // A shortcut reaches us through our own X connection, so GTK knows
+        // no current event; the server's time is the one the window manager
+        // takes.
+        gtk_window_present_with_time(gtk_window(), gdk_x11_get_server_time(gdk_window));
         return {};
     }
     gdk_window_raise(gdk_window);
-    return take_input_focus(gdk_window, now);
+    return grab_keyboard(gdk_window);
+}
+
+Status OverlayWindow::give_back_focus() {
+    if (window_ == nullptr) return failure("the window is gone");
+    // The focus never left the game: the end of the grab gives it the keys
+    // again. A managed window was given the focus by the window manager,
+    // which gives it on as it sees fit.
+    if (unmanaged_) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(window_)));
+    return {};
 }
 
 Status OverlayWindow::set_position(PhysicalPosition position) {

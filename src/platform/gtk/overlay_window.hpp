@@ -38,6 +38,7 @@ public:
     Status set_cursor_pass_through(bool on) override;
     Status set_always_on_top(bool on) override;
     Status focus() override;
+    Status give_back_focus() override;
     Status set_position(PhysicalPosition position) override;
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;

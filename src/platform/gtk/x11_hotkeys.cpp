@@ -2,12 +2,14 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <glib.h>
 // Xlib's macro would rename qv::Status.
 #undef Status
 
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -185,26 +187,90 @@ struct X11Hotkeys::State {
     // because the modifiers are often let go first.
     std::unordered_map<KeyCode, ShortcutRecord> held_keys;
     std::unique_ptr<GSource, SourceDestroyer> source;
+
+    // Raw key events reach the root window whoever holds the keyboard; they
+    // carry the shortcuts while another client's active grab (a game's, or
+    // the overlay's own in MOUSE ON) keeps the passive grabs from firing.
+    int xinput_opcode = -1;  // none: the passive grabs alone
+    std::bitset<256> raw_pressed;
+    std::array<unsigned int, 256> modifier_of_key{};  // the modifier bit each keycode sets
+    // A shortcut's raw press waits for the queue to be read: if its passive
+    // grab fired, the grab's own press comes in the same batch and wins.
+    std::optional<std::pair<KeyCode, ShortcutRecord>> raw_press_waiting;
 };
 
 namespace {
 
-void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
-    const auto keycode = static_cast<KeyCode>(event.keycode);
-    if (state.held_keys.contains(keycode)) return;
-    const unsigned int modifiers = event.state & shortcut_modifier_mask;
+const ShortcutRecord* registered_as(const X11Hotkeys::State& state, KeyCode keycode, unsigned int modifiers) {
     for (const auto& [id, registration] : state.registrations) {
-        if (registration.keycode == keycode && registration.modifiers == modifiers) {
-            state.held_keys.emplace(keycode, registration.record);
-            state.on_event(registration.record, KeyState::pressed);
-            return;
-        }
+        if (registration.keycode == keycode && registration.modifiers == modifiers) return &registration.record;
     }
+    return nullptr;
 }
 
-void on_key_release(X11Hotkeys::State& state, const XKeyEvent& event) {
-    auto held = state.held_keys.extract(static_cast<KeyCode>(event.keycode));
+void press(X11Hotkeys::State& state, KeyCode keycode, const ShortcutRecord& record) {
+    state.held_keys.emplace(keycode, record);
+    state.on_event(record, KeyState::pressed);
+}
+
+void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
+    const auto keycode = static_cast<KeyCode>(event.keycode);
+    if (state.raw_press_waiting && state.raw_press_waiting->first == keycode) state.raw_press_waiting.reset();
+    if (state.held_keys.contains(keycode)) return;
+    const ShortcutRecord* record = registered_as(state, keycode, event.state & shortcut_modifier_mask);
+    if (record == nullptr) return;
+    if (state.xinput_opcode >= 0) {
+        // The passive grab holds the keyboard until the key comes up, and a
+        // toggle into MOUSE ON takes the keyboard with a grab of its own: let
+        // go first. The raw release still tells when the key comes up.
+        XUngrabKeyboard(state.display.get(), event.time);
+        XSync(state.display.get(), False);
+    }
+    press(state, keycode, *record);
+}
+
+void on_key_release(X11Hotkeys::State& state, KeyCode keycode) {
+    auto held = state.held_keys.extract(keycode);
     if (held) state.on_event(held.mapped(), KeyState::released);
+}
+
+// The modifiers held, as the raw events have shown their keys going down.
+unsigned int raw_modifiers(const X11Hotkeys::State& state) {
+    unsigned int modifiers = 0;
+    for (std::size_t keycode = 0; keycode < state.raw_pressed.size(); ++keycode) {
+        if (state.raw_pressed.test(keycode)) modifiers |= state.modifier_of_key[keycode];
+    }
+    return modifiers & shortcut_modifier_mask;
+}
+
+void on_raw_key(X11Hotkeys::State& state, const XIRawEvent& event) {
+    const auto keycode = static_cast<KeyCode>(event.detail);
+    if (event.evtype == XI_RawKeyRelease) {
+        state.raw_pressed.reset(keycode);
+        on_key_release(state, keycode);
+        return;
+    }
+    if ((event.flags & XIKeyRepeat) != 0 || state.held_keys.contains(keycode)) return;
+    const ShortcutRecord* record = registered_as(state, keycode, raw_modifiers(state));
+    state.raw_pressed.set(keycode);
+    if (record == nullptr) return;
+    // Everything the server made of this press is in the queue after a
+    // round trip, the passive grab's own press included if it fired.
+    XSync(state.display.get(), False);
+    state.raw_press_waiting.emplace(keycode, *record);
+}
+
+void read_modifier_keys(X11Hotkeys::State& state) {
+    state.modifier_of_key.fill(0);
+    const std::unique_ptr<XModifierKeymap, ModifierMappingFree> mapping(XGetModifierMapping(state.display.get()));
+    if (!mapping) return;  // dropped: raw presses then match shortcuts without modifiers only
+    const int keys_per_modifier = mapping->max_keypermod;
+    for (int modifier_index = 0; modifier_index < 8; ++modifier_index) {
+        for (int slot = 0; slot < keys_per_modifier; ++slot) {
+            const KeyCode keycode = mapping->modifiermap[modifier_index * keys_per_modifier + slot];
+            if (keycode != 0) state.modifier_of_key[keycode] |= 1U << modifier_index;
+        }
+    }
 }
 
 struct DisplaySource {
@@ -227,17 +293,28 @@ gboolean check_display_source(GSource* source) noexcept { return XPending(displa
 // unwinding through GLib's C frames.
 gboolean dispatch_display_source(GSource* source, GSourceFunc, gpointer) noexcept {
     X11Hotkeys::State& state = *reinterpret_cast<DisplaySource*>(source)->state;
-    while (XPending(state.display.get()) > 0) {
+    Display* display = state.display.get();
+    while (XPending(display) > 0) {
         XEvent event;
-        XNextEvent(state.display.get(), &event);
+        XNextEvent(display, &event);
         if (event.type == KeyPress) {
             on_key_press(state, event.xkey);
         } else if (event.type == KeyRelease) {
-            on_key_release(state, event.xkey);
+            on_key_release(state, static_cast<KeyCode>(event.xkey.keycode));
+        } else if (event.type == GenericEvent && event.xcookie.extension == state.xinput_opcode &&
+                   XGetEventData(display, &event.xcookie) != 0) {
+            on_raw_key(state, *static_cast<const XIRawEvent*>(event.xcookie.data));
+            XFreeEventData(display, &event.xcookie);
         } else if (event.type == MappingNotify) {
             // Keeps Xlib's keysym table right for the NumLock look-up.
             XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request == MappingModifier) read_modifier_keys(state);
         }
+    }
+    // No passive grab fired for the raw press: another client's active grab
+    // holds the keyboard, and the raw event is all that comes of the press.
+    if (auto waiting = std::exchange(state.raw_press_waiting, std::nullopt)) {
+        press(state, waiting->first, waiting->second);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -245,6 +322,24 @@ gboolean dispatch_display_source(GSource* source, GSourceFunc, gpointer) noexcep
 GSourceFuncs display_source_funcs{
     prepare_display_source, check_display_source, dispatch_display_source, nullptr, nullptr, nullptr,
 };
+
+// Raw events reach every client on the root window since XInput 2.1; a
+// server without it leaves the shortcuts to the passive grabs.
+int select_raw_keys(Display* display) {
+    int opcode = 0;
+    int first_event = 0;
+    int first_error = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error) == False) return -1;
+    int major = 2;
+    int minor = 1;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) return -1;
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+    XISetMask(bits.data(), XI_RawKeyPress);
+    XISetMask(bits.data(), XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
+    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return -1;
+    return opcode;
+}
 
 }  // namespace
 
@@ -259,6 +354,8 @@ Result<std::unique_ptr<X11Hotkeys>> X11Hotkeys::create(const std::string& displa
     auto state = std::make_unique<State>();
     state->display = std::move(display);
     state->on_event = std::move(on_event);
+    state->xinput_opcode = select_raw_keys(state->display.get());
+    read_modifier_keys(*state);
 
     state->source.reset(g_source_new(&display_source_funcs, sizeof(DisplaySource)));
     reinterpret_cast<DisplaySource*>(state->source.get())->state = state.get();

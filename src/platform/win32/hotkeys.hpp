@@ -11,12 +11,27 @@
 
 namespace qv::win32 {
 
+// The virtual-key code that the key at a position sends under a keyboard
+// layout; 0 when the layout has none there.
+using KeyCodeOf = UINT (*)(Key key, HKL layout);
+
+// The letters and digits by the code they carry on every layout, so that a
+// shortcut keeps its letter; the other keys by their position (scan code),
+// whose code each layout assigns.
+UINT virtual_key_of(Key key, HKL layout);
+
+// The layout of the window that has the foreground, whose keys a player
+// types on; this thread's while no window has it.
+HKL foreground_layout();
+
 class Hotkeys {
 public:
     // Presses and releases both come on the window's thread.
     using Handler = std::function<void(const ShortcutRecord&, KeyState)>;
 
-    Hotkeys(HWND window, Handler on_event) : window_(window), on_event_(std::move(on_event)) {}
+    // Shortcuts are registered under the foreground window's layout.
+    Hotkeys(HWND window, KeyCodeOf key_code_of, Handler on_event)
+        : window_(window), key_code_of_(key_code_of), on_event_(std::move(on_event)), layout_(foreground_layout()) {}
     // Stops the watches of held keys: no release is reported afterwards.
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
@@ -24,6 +39,11 @@ public:
 
     // "HotKey already registered" when another program holds the combination.
     Status register_shortcut(const ShortcutRecord& record);
+
+    // Registers anew, under the same identifier, each shortcut whose key
+    // sends another code under `layout`. One that cannot be is inactive for
+    // the rest of the run.
+    void follow_layout(HKL layout);
 
     // WM_HOTKEY with the identifier the system reports.
     void on_hotkey(WPARAM id);
@@ -33,19 +53,18 @@ public:
 private:
     struct Registered {
         ShortcutRecord record;
-        UINT virtual_key;
-        bool held = false;
+        UINT virtual_key;   // as registered; 0 once inactive
+        UINT held_key = 0;  // the code the held press came by; 0 while none is held
     };
 
+    void move_to(std::uint32_t id, Registered& shortcut, UINT virtual_key);
     void release(Registered& shortcut, UINT_PTR timer);
 
     HWND window_;
+    KeyCodeOf key_code_of_;
     Handler on_event_;
+    HKL layout_;
     std::map<std::uint32_t, Registered> registered_;
 };
-
-// The virtual-key code of a key position, on a US layout; 0 when Windows
-// has none for it.
-UINT virtual_key_of(Key key);
 
 }  // namespace qv::win32

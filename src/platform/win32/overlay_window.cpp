@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cmath>
+#include <utility>
 
 #include "config/bridge_call.hpp"
 #include "platform/win32/monitors.hpp"
@@ -20,6 +21,11 @@ constexpr std::wstring_view local_origin = L"http://qv.localhost";
 Status window_call(BOOL succeeded, const char* what) {
     if (succeeded == FALSE) return failure(std::string(what) + ": " + last_error_text());
     return {};
+}
+
+bool of_another_program(HWND window) {
+    DWORD process = 0;
+    return window != nullptr && GetWindowThreadProcessId(window, &process) != 0 && process != GetCurrentProcessId();
 }
 
 // Where the web view keeps the HUD site's data between runs:
@@ -231,10 +237,22 @@ void OverlayWindow::return_to_top() {
 
 Status OverlayWindow::focus() {
     if (window_ == nullptr) return failure("the window is gone");
+    HWND foreground = GetForegroundWindow();
     if (auto status = window_call(SetForegroundWindow(window_), "SetForegroundWindow"); !status) return status;
+    // The game, most often; a window of this program (the overlay itself, the
+    // tray's menu) is nobody to hand the keyboard back to.
+    keyboard_taken_from_ = of_another_program(foreground) ? foreground : nullptr;
     // A window that had the focus already gets no WM_SETFOCUS.
     if (web_view_) web_view_->focus_page();
     return {};
+}
+
+Status OverlayWindow::give_back_focus() {
+    HWND taken_from = std::exchange(keyboard_taken_from_, nullptr);
+    if (taken_from == nullptr || IsWindow(taken_from) == FALSE) return {};
+    // Called on a shortcut's press or a tray click, whose handling holds the
+    // right to set the foreground.
+    return window_call(SetForegroundWindow(taken_from), "SetForegroundWindow");
 }
 
 Status OverlayWindow::set_position(PhysicalPosition position) {

@@ -27,6 +27,7 @@ public:
     Status set_cursor_pass_through(bool on) override;
     Status set_always_on_top(bool on) override;
     Status focus() override;
+    Status give_back_focus() override;
     Status set_position(PhysicalPosition position) override;
     Status set_size(PhysicalSize size) override;
     MonitorQuery current_monitor() override;
@@ -65,6 +66,7 @@ private:
     HWND window_ = nullptr;
     std::unique_ptr<WebView2Host> web_view_;
     std::unique_ptr<PageBridge> bridge_;
+    HWND keyboard_taken_from_ = nullptr;  // by focus(), until it is given back
 };
 
 }  // namespace qv::win32

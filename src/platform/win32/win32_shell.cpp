@@ -69,6 +69,7 @@ Win32Shell::Win32Shell() : ShellBase([] { PostQuitMessage(0); }) {}
 
 Win32Shell::~Win32Shell() {
     if (host_window_ != nullptr) DestroyWindow(host_window_);
+    if (session_claim_ != nullptr) CloseHandle(session_claim_);
 }
 
 void Win32Shell::write_error_report(std::string_view text) {
@@ -101,19 +102,33 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
     SetWindowLongPtrW(host_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 
-    hotkeys_ = std::make_unique<Hotkeys>(host_window_, [this](const ShortcutRecord& record, KeyState state) {
-        if (!deliver_shortcut(record, state)) fail_fast();
-    });
+    hotkeys_ = std::make_unique<Hotkeys>(host_window_, virtual_key_of,
+                                         [this](const ShortcutRecord& record, KeyState state) {
+                                             if (!deliver_shortcut(record, state)) fail_fast();
+                                         });
 
     // A game that makes itself topmost and takes the foreground rises above
     // the overlay: each change of the foreground puts the overlay back on top,
-    // without taking the foreground from the game.
+    // without taking the foreground from the game. The window that takes it
+    // may type with another layout, which moves the shortcuts found by
+    // position to other codes.
     auto foreground_watch = ForegroundWatch::start([this] {
         for (const auto& window : book_.windows()) window->return_to_top();
+        hotkeys_->follow_layout(foreground_layout());
     });
-    // dropped: without it the overlay is still created topmost, only not put back on top
+    // dropped: without it the overlay is still created topmost, only not put
+    // back on top, and the shortcuts keep the layout they were registered by
     if (foreground_watch) foreground_watch_ = std::move(*foreground_watch);
     return {};
+}
+
+Result<bool> Win32Shell::claim_session() {
+    // A named mutex in the session's own namespace, held until the process
+    // ends: the system lets it go however the process ends.
+    const std::wstring name = L"Local\\" + wide(context().identity.identifier);
+    session_claim_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (session_claim_ == nullptr) return failure("CreateMutexW: " + last_error_text());
+    return GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
 Status Win32Shell::create_window(const WindowSettings& settings) {

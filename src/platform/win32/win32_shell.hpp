@@ -30,6 +30,7 @@ public:
     void write_error_report(std::string_view text) override;
     std::optional<RgbaImage> load_default_window_icon() override;
     Status build(const AppContext& context, ShortcutHandler on_shortcut) override;
+    Result<bool> claim_session() override;
     Status create_window(const WindowSettings& settings) override;
     std::int32_t run_event_loop() override;
     Status post_exit_request(std::int32_t exit_code) override;
@@ -48,6 +49,7 @@ private:
     // Ends before the book's windows: its handler walks them.
     std::unique_ptr<ForegroundWatch> foreground_watch_;
     bool loop_ended_ = false;
+    HANDLE session_claim_ = nullptr;  // this copy's claim on the desktop session
 };
 
 }  // namespace qv::win32
