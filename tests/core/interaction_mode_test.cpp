@@ -101,8 +101,8 @@ TEST_F(ToggleTest, AFailingStepIsDroppedAndTheRestStillRun) {
     ASSERT_TRUE(run_setup_hook(shell, registration_list));
     // Each step fails once on the way into MOUSE ON or back.
     const std::vector<std::pair<const char*, bool>> cases{
-        {"set_cursor_pass_through", true}, {"set_always_on_top", true}, {"focus", true},
-        {"set_tooltip", true},             {"give_back_focus", false},
+        {"set_cursor_pass_through", true}, {"set_always_on_top", true}, {"focus", true}, {"set_tooltip", true},
+        {"give_back_focus", false},
     };
     for (const auto& [failing, playing_before] : cases) {
         SCOPED_TRACE(failing);

@@ -746,10 +746,11 @@ def scenario_hostile_page():
     source.stdin.flush()
     wait_until(lambda: "raised" in read(source_output), "the drag source above the overlay")
     # GTK starts a drag after a few motions past its threshold, and XDND
-    # needs motions over the target before the drop.
+    # needs motions over the target before the drop, on the page's panel:
+    # the overlay takes input only where its page painted.
     subprocess.run(["xdotool", "mousemove", "1475", "775", "mousedown", "1", "mousemove", "1465", "765",
-                    "sleep", "0.1", "mousemove", "1300", "700", "sleep", "0.1", "mousemove", "800", "450", "sleep",
-                    "0.3", "mousemove", "810", "455", "sleep", "0.3", "mouseup", "1"], check=True)
+                    "sleep", "0.1", "mousemove", "1300", "700", "sleep", "0.1", "mousemove", "250", "175", "sleep",
+                    "0.3", "mousemove", "260", "180", "sleep", "0.3", "mouseup", "1"], check=True)
     wait_until(lambda: "ended" in read(source_output), "the drag's end")
     seen = [r for r in reports(hud_log) if r["event"] == "dom"]
     print("drop: the page saw " + str(seen))

@@ -148,7 +148,8 @@ int state(Display* display, ::Window window) {
     std::cout << "focused=" << (focused ? 1 : 0) << "\n";
     // Whether some client holds the keyboard: the probe's own grab is
     // refused then, and let go at once otherwise.
-    const int grab = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int grab =
+        XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (grab == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
     XSync(display, False);
     std::cout << "keyboard_grabbed=" << (grab == AlreadyGrabbed ? 1 : 0) << "\n";

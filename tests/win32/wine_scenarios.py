@@ -128,14 +128,24 @@ def started_overlay():
     return overlay
 
 
-def focus_holder():
+def x_focus(name):
     """Wine delivers WM_HOTKEY only while one of its windows has the X keyboard focus."""
-    holder = start([WINE, os.environ["QV_WPROBE_EXE"], "focus-window"], stdout=subprocess.PIPE, text=True)
-    check(holder.stdout.readline().strip() == "ready", "the focus window did not start")
-    subprocess.run(["xdotool", "mousemove", "30", "30"], check=True)
-    found = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^probe focus$"], capture_output=True,
-                                              text=True).stdout.split(), "the focus window on the X side")
+    found = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", "^%s$" % name], capture_output=True,
+                                              text=True).stdout.split(), "the window %s on the X side" % name)
     subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=False)
+
+
+def started_probe_window(command):
+    """A window of wprobe's, running until its process is ended."""
+    window = start([WINE, os.environ["QV_WPROBE_EXE"], command], stdout=subprocess.PIPE, text=True)
+    check(window.stdout.readline().strip() == "ready", "wprobe %s did not start" % command)
+    return window
+
+
+def focus_holder():
+    holder = started_probe_window("focus-window")
+    subprocess.run(["xdotool", "mousemove", "30", "30"], check=True)
+    x_focus("probe focus")
     return holder
 
 
@@ -278,34 +288,67 @@ def scenario_no_notification_area():
 
 
 def scenario_second_instance():
+    # The second start ends at once with 0; the first runs on, its shortcuts and its window as they were.
     first = started_overlay()
     second = Overlay()
-    wait_until(lambda: probe("count").get("windows") == "2", "the second copy's window")
+    check(second.exit_code() == 0, "the second copy did not end with 0")
+    check(second.stderr() == "", "stderr of the second copy: " + second.stderr())
+    check(probe("count") == {"windows": "1", "taking_the_mouse": "0"}, "the windows: " + str(probe("count")))
     focus_holder()
     keys("grave")
-    wait_until(lambda: probe("count").get("taking_the_mouse") == "1", "one copy in MOUSE ON")
-    time.sleep(0.5)
-    check(probe("count").get("taking_the_mouse") == "1", "both copies toggled")
+    wait_until(mouse_on, "MOUSE ON after the backquote key")
+    keys("ctrl+alt+m")
+    wait_until(playing, "PLAYING after Ctrl+Alt+M")
     focus_holder()
     keys("ctrl+shift+q")
-    # Only one copy holds the shortcut; the other is closed by its window.
-    wait_until(lambda: first.process.poll() is not None or second.process.poll() is not None, "one copy to quit")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
-    check(first.exit_code() == 0 and second.exit_code() == 0, "the copies did not end with 0")
+    check(first.exit_code() == 0, "Ctrl+Shift+Q did not end the first copy with 0")
+
+
+def scenario_shortcut_held():
+    # Another program took the backquote key first: the overlay runs without it.
+    started_probe_window("hold-backquote")
+    overlay = started_overlay()
+    focus_holder()
+    keys("grave")
+    time.sleep(0.5)
+    check(playing(), "the backquote key held by another program toggled")
+    keys("ctrl+alt+m")
+    wait_until(mouse_on, "MOUSE ON after Ctrl+Alt+M")
+    focus_holder()
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+    check(overlay.stderr() == "", "stderr: " + overlay.stderr())
+
+
+def foreground():
+    return probe("z-order").get("foreground")
 
 
 def scenario_topmost_game():
     # A game that makes its window topmost and takes the foreground: the
     # overlay goes back above it, and the game keeps the foreground.
     overlay = started_overlay()
-    game = start([WINE, os.environ["QV_WPROBE_EXE"], "topmost-game"], stdout=subprocess.PIPE, text=True)
-    check(game.stdout.readline().strip() == "ready", "the game window did not start")
+    started_probe_window("topmost-game")
     def overlay_above_game():
         order = probe("z-order")
         return order if order.get("overlay_above_game") == "1" else None
 
     order = wait_until(overlay_above_game, "the overlay above the topmost game window")
     check(order.get("foreground") == "probe game", "the game lost the foreground: " + str(order))
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+
+
+def scenario_focus_given_back():
+    # The game has the keyboard: MOUSE ON takes it, and PLAYING gives it back.
+    overlay = started_overlay()
+    started_probe_window("topmost-game")
+    x_focus("probe game")
+    wait_until(lambda: foreground() == "probe game", "the game in the foreground")
+    keys("grave")
+    wait_until(mouse_on, "MOUSE ON after the backquote key")
+    keys("grave")
+    wait_until(lambda: playing() and foreground() == "probe game", "the game in the foreground again, in PLAYING")
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 

@@ -10,6 +10,8 @@
 //   wprobe topmost-game           a window, "probe game", that makes itself topmost and takes the foreground,
 //                                 until ended
 //   wprobe z-order                whether the overlay is above the "probe game" window, and the foreground window
+//   wprobe hold-backquote         registers the backquote key as a hotkey of its own, as the overlay does on a US
+//                                 layout, and holds it until ended
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -137,6 +139,18 @@ int topmost_game() {
     return run_window(window);
 }
 
+int hold_backquote() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = plain;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"QuorvaneProbeHotkey";
+    RegisterClassW(&cls);
+    HWND window = CreateWindowExW(0, cls.lpszClassName, L"probe hotkey", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  cls.hInstance, nullptr);
+    if (window == nullptr || RegisterHotKey(window, 1, MOD_NOREPEAT, VK_OEM_3) == 0) return 1;
+    return run_window(window);
+}
+
 int z_order() {
     HWND overlay_window = overlay();
     HWND game = FindWindowW(game_class, nullptr);
@@ -189,8 +203,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "end-notification-area") == 0) return end_notification_area();
     if (argc >= 2 && std::strcmp(argv[1], "topmost-game") == 0) return topmost_game();
     if (argc >= 2 && std::strcmp(argv[1], "z-order") == 0) return z_order();
+    if (argc >= 2 && std::strcmp(argv[1], "hold-backquote") == 0) return hold_backquote();
     std::fprintf(stderr,
                  "usage: wprobe state | tray MESSAGE | close | focus-window | count | notification-area |\n"
-                 "       end-notification-area | topmost-game | z-order\n");
+                 "       end-notification-area | topmost-game | z-order | hold-backquote\n");
     return 2;
 }

@@ -65,6 +65,27 @@ GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer
 
 }  // namespace
 
+// In MOUSE ON the overlay's keyboard grab brings it every key, the
+// shortcuts' own too, which the raw events already carry to the shortcut
+// handler: the page never sees them, as no other program does.
+GdkFilterReturn GtkShell::drop_shortcut_keys(GdkXEvent* native, GdkEvent*, gpointer shell) {
+    const auto* event = static_cast<const XEvent*>(native);
+    const auto& self = *static_cast<const GtkShell*>(shell);
+    if (event->type == KeyPress || event->type == KeyRelease) {
+        return self.hotkeys_->is_shortcut(event->xkey.keycode, event->xkey.state) ? GDK_FILTER_REMOVE
+                                                                                  : GDK_FILTER_CONTINUE;
+    }
+    const bool key_event = event->type == GenericEvent && event->xcookie.extension == self.xinput_opcode_ &&
+                           event->xcookie.data != nullptr &&
+                           (event->xcookie.evtype == XI_KeyPress || event->xcookie.evtype == XI_KeyRelease);
+    if (!key_event) return GDK_FILTER_CONTINUE;
+    const auto* key = static_cast<const XIDeviceEvent*>(event->xcookie.data);
+    return self.hotkeys_->is_shortcut(static_cast<unsigned int>(key->detail),
+                                      static_cast<unsigned int>(key->mods.effective))
+               ? GDK_FILTER_REMOVE
+               : GDK_FILTER_CONTINUE;
+}
+
 class GtkTrayIcon final : public ShellTrayIcon {
 public:
     using ShellTrayIcon::ShellTrayIcon;
@@ -80,6 +101,7 @@ GtkShell::GtkShell(std::function<void(WebKitWebContext*)> prepare_web_context)
     : ShellBase([this] { g_main_loop_quit(loop_); }), prepare_web_context_(std::move(prepare_web_context)) {}
 
 GtkShell::~GtkShell() {
+    if (hotkeys_) gdk_window_remove_filter(nullptr, drop_shortcut_keys, this);
     for (const guint source : signal_sources_) g_source_remove(source);
     if (web_context_ != nullptr) g_object_unref(web_context_);
     if (loop_ != nullptr) g_main_loop_unref(loop_);
@@ -107,19 +129,17 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
     if (gtk_init_check(nullptr, nullptr) == FALSE) return failure("cannot open the X11 display");
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return failure("the display is not an X11 display");
+    int first_event = 0;
+    int first_error = 0;
+    // Without XInput, GDK sees core events only, which the filters take too.
+    if (XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &xinput_opcode_, &first_event,
+                        &first_error) == False) {
+        xinput_opcode_ = -1;
+    }
     // Once per process: GDK keeps its one display, and its filters, to the end.
     static std::once_flag focus_filter;
-    std::call_once(focus_filter, [display] {
-        int opcode = 0;
-        int first_event = 0;
-        int first_error = 0;
-        // Without XInput, GDK sees core focus events only, which the filter
-        // takes too.
-        if (XQueryExtension(gdk_x11_display_get_xdisplay(display), "XInputExtension", &opcode, &first_event,
-                            &first_error) == False) {
-            opcode = -1;
-        }
-        gdk_window_add_filter(nullptr, ignore_grab_focus_changes, GINT_TO_POINTER(opcode));
+    std::call_once(focus_filter, [this] {
+        gdk_window_add_filter(nullptr, ignore_grab_focus_changes, GINT_TO_POINTER(xinput_opcode_));
     });
 
     auto hotkeys =
@@ -128,6 +148,7 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
         });
     if (!hotkeys) return failure("the hotkey service could not start: " + hotkeys.error().description);
     hotkeys_ = std::move(*hotkeys);
+    gdk_window_add_filter(nullptr, drop_shortcut_keys, this);
 
     loop_ = g_main_loop_new(nullptr, FALSE);
     // SIGINT and SIGTERM are this platform's quit message.

@@ -2,6 +2,7 @@
 // through X key grabs, the tray as a StatusNotifierItem on the session bus.
 #pragma once
 
+#include <gdk/gdk.h>
 #include <glib.h>
 
 #include <cstdint>
@@ -45,9 +46,11 @@ public:
 
 private:
     void on_window_destroyed(OverlayWindow* window);
+    static GdkFilterReturn drop_shortcut_keys(GdkXEvent* native, GdkEvent* event, gpointer shell);
 
     std::function<void(WebKitWebContext*)> prepare_web_context_;
     std::unique_ptr<X11Hotkeys> hotkeys_;
+    int xinput_opcode_ = -1;
     WebKitWebContext* web_context_ = nullptr;  // shared by every window of the run
     GMainLoop* loop_ = nullptr;
     bool loop_ended_ = false;

@@ -230,6 +230,7 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     g_object_unref(content);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(self->web_view_));
+    if (settings.transparent) self->painted_shape_ = PaintedShape::follow(window);
     gtk_window_set_focus(top, GTK_WIDGET(self->web_view_));
     if (self->unmanaged_) {
         GtkGesture* press = gtk_gesture_multi_press_new(window);
@@ -252,6 +253,7 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
 OverlayWindow::~OverlayWindow() { release(); }
 
 void OverlayWindow::on_destroy(GtkWidget*, OverlayWindow* self) {
+    self->painted_shape_.reset();
     self->window_ = nullptr;
     self->web_view_ = nullptr;
     if (self->on_destroyed_) self->on_destroyed_(self);
@@ -273,6 +275,7 @@ Status OverlayWindow::set_cursor_pass_through(bool on) {
     cairo_region_t* nothing = on ? cairo_region_create() : nullptr;
     gdk_x11_display_error_trap_push(display);
     gtk_widget_input_shape_combine_region(window_, nothing);
+    if (painted_shape_) painted_shape_->catch_clicks(!on);
     const int error = gdk_x11_display_error_trap_pop(display);
     if (nothing != nullptr) cairo_region_destroy(nothing);
     if (error != 0) return failure("the X server refused the input shape (error " + std::to_string(error) + ")");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/x11_painted_shape.hpp"
 #include "shell/shell.hpp"
 
 namespace qv::gtk {
@@ -75,6 +76,7 @@ private:
     std::function<void(OverlayWindow*)> on_destroyed_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
+    std::unique_ptr<PaintedShape> painted_shape_;
     int scale_ = 1;
     bool unmanaged_ = false;
 };

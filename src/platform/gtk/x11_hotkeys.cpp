@@ -369,6 +369,11 @@ X11Hotkeys::X11Hotkeys(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 X11Hotkeys::~X11Hotkeys() = default;
 
+bool X11Hotkeys::is_shortcut(unsigned int keycode, unsigned int state) const {
+    return keycode <= 255 &&
+           registered_as(*state_, static_cast<KeyCode>(keycode), state & shortcut_modifier_mask) != nullptr;
+}
+
 Status X11Hotkeys::register_shortcut(const ShortcutRecord& record) {
     if (record.key >= key_count) return failure("unknown key " + std::to_string(record.key));
     const auto modifiers = x_modifier_mask(record.modifiers);

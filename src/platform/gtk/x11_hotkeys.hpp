@@ -27,6 +27,10 @@ public:
     // registered", and nothing of it stays grabbed.
     Status register_shortcut(const ShortcutRecord& record);
 
+    // Whether a key event of this keycode and X modifier state is one of the
+    // registered combinations, whatever the state of CapsLock and NumLock.
+    [[nodiscard]] bool is_shortcut(unsigned int keycode, unsigned int state) const;
+
     ~X11Hotkeys();
     X11Hotkeys(const X11Hotkeys&) = delete;
     X11Hotkeys& operator=(const X11Hotkeys&) = delete;

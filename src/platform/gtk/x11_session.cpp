@@ -13,9 +13,8 @@ Result<bool> claim_display_selection(GdkDisplay* display, std::string_view ident
     // "_APP_QUORVANE_OVERLAY_S0", in the manner of the compositor's
     // _NET_WM_CM_S0: one owner per screen, gone with its connection.
     std::string name = "_" + std::string(identifier) + "_S" + std::to_string(DefaultScreen(x_display));
-    std::ranges::transform(name, name.begin(), [](unsigned char c) {
-        return c == '.' ? '_' : static_cast<char>(std::toupper(c));
-    });
+    std::ranges::transform(name, name.begin(),
+                           [](unsigned char c) { return c == '.' ? '_' : static_cast<char>(std::toupper(c)); });
     gdk_x11_display_error_trap_push(display);
     const Atom selection = XInternAtom(x_display, name.c_str(), False);
     const ::Window root = DefaultRootWindow(x_display);

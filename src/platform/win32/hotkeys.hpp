@@ -29,7 +29,9 @@ public:
     // Presses and releases both come on the window's thread.
     using Handler = std::function<void(const ShortcutRecord&, KeyState)>;
 
-    // Shortcuts are registered under the foreground window's layout.
+    // Shortcuts are registered under the foreground window's layout, by
+    // `key_code_of`: virtual_key_of in the program; the tests answer for a
+    // second layout themselves, since Wine loads none.
     Hotkeys(HWND window, KeyCodeOf key_code_of, Handler on_event)
         : window_(window), key_code_of_(key_code_of), on_event_(std::move(on_event)), layout_(foreground_layout()) {}
     // Stops the watches of held keys: no release is reported afterwards.

@@ -102,10 +102,10 @@ Status Win32Shell::build(const AppContext& context, ShortcutHandler on_shortcut)
     SetWindowLongPtrW(host_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 
-    hotkeys_ = std::make_unique<Hotkeys>(host_window_, virtual_key_of,
-                                         [this](const ShortcutRecord& record, KeyState state) {
-                                             if (!deliver_shortcut(record, state)) fail_fast();
-                                         });
+    hotkeys_ =
+        std::make_unique<Hotkeys>(host_window_, virtual_key_of, [this](const ShortcutRecord& record, KeyState state) {
+            if (!deliver_shortcut(record, state)) fail_fast();
+        });
 
     // A game that makes itself topmost and takes the foreground rises above
     // the overlay: each change of the foreground puts the overlay back on top,

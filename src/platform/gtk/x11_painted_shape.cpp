@@ -1,0 +1,210 @@
+#include "platform/gtk/x11_painted_shape.hpp"
+
+// Before x11.hpp, which undefines Xlib's Status macro that shape.h uses.
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+
+#include "platform/gtk/x11.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv::gtk {
+namespace {
+
+// Where a compositor blends the window, every pixel the page painted is
+// shown. Where none runs, nothing blends: fainter pixels (shadows, glows,
+// the fringes of anti-aliasing) would show as dark blots over the game.
+constexpr unsigned int blended_alpha = 1;
+constexpr unsigned int unblended_alpha = 0x40;
+
+unsigned int shown_alpha_on(GdkScreen* screen) {
+    return gdk_screen_is_composited(screen) ? blended_alpha : unblended_alpha;
+}
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// The runs of shown pixels of a 32-bit image, as rectangles one pixel high
+// at `origin` in the window; the region made of them merges the rows.
+cairo_region_t* shown_pixels(const XImage& image, cairo_rectangle_int_t origin, unsigned int shown_alpha) {
+    const int width = image.width;
+    const int height = image.height;
+    const int stride = image.bytes_per_line;
+    const auto* data = reinterpret_cast<const unsigned char*>(image.data);
+    const auto shown = [shown_alpha](std::uint32_t pixel) { return (pixel >> 24) >= shown_alpha; };
+    std::vector<cairo_rectangle_int_t> runs;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width;) {
+            if (!shown(row[x])) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && shown(row[x])) ++x;
+            runs.push_back({origin.x + start, origin.y + y, x - start, 1});
+        }
+    }
+    return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
+}
+
+// The part of the window a draw repainted, in the cairo context's user
+// space (the window's logical pixels).
+cairo_rectangle_int_t repainted(cairo_t* cr) {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const int left = static_cast<int>(std::floor(x1));
+    const int top = static_cast<int>(std::floor(y1));
+    return {left, top, static_cast<int>(std::ceil(x2)) - left, static_cast<int>(std::ceil(y2)) - top};
+}
+
+// What a draw left in `rectangle` (logical pixels) of its target, read
+// back before the frame reaches the screen: the target is an X pixmap of the
+// repainted part, placed by its device offset. Read with a plain
+// GetImage: cairo's own read-back keeps shared-memory segments that grow
+// with the frames read.
+cairo_region_t* shown_in(cairo_t* cr, cairo_rectangle_int_t rectangle, cairo_rectangle_int_t physical,
+                         unsigned int shown_alpha) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return cairo_region_create();  // nothing shown
+    double x = rectangle.x;
+    double y = rectangle.y;
+    cairo_user_to_device(cr, &x, &y);
+    double offset_x = 0;
+    double offset_y = 0;
+    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
+    const cairo_rectangle_int_t in_surface{static_cast<int>(std::lround(x + offset_x)),
+                                           static_cast<int>(std::lround(y + offset_y)), physical.width,
+                                           physical.height};
+    cairo_surface_flush(target);
+    const std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
+        cairo_xlib_surface_get_display(target), cairo_xlib_surface_get_drawable(target), in_surface.x, in_surface.y,
+        static_cast<unsigned int>(in_surface.width), static_cast<unsigned int>(in_surface.height), AllPlanes, ZPixmap));
+    // Only a 32-bit pixel carries the alpha to read; without it, nothing is shown.
+    if (!image || image->depth != 32 || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+        return cairo_region_create();
+    }
+    return shown_pixels(*image, physical, shown_alpha);
+}
+
+}  // namespace
+
+std::unique_ptr<PaintedShape> PaintedShape::follow(GtkWidget* window) {
+    return std::unique_ptr<PaintedShape>(new PaintedShape(window));
+}
+
+PaintedShape::PaintedShape(GtkWidget* window)
+    : window_(window),
+      screen_(gtk_widget_get_screen(window)),
+      painted_(cairo_region_create()),
+      shown_alpha_(shown_alpha_on(screen_)) {
+    realize_handler_ = g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this);
+    draw_handler_ = g_signal_connect_after(window, "draw", G_CALLBACK(after_draw), this);
+    composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
+}
+
+PaintedShape::~PaintedShape() {
+    if (GdkWindow* window = gtk_widget_get_window(window_)) {
+        gdk_window_remove_filter(window, drop_exposures, this);
+        if (click_catcher_ != 0) XDestroyWindow(GDK_WINDOW_XDISPLAY(window), click_catcher_);
+    }
+    g_signal_handler_disconnect(screen_, composited_handler_);
+    g_signal_handler_disconnect(window_, draw_handler_);
+    g_signal_handler_disconnect(window_, realize_handler_);
+    cairo_region_destroy(painted_);
+}
+
+void PaintedShape::on_realize(GtkWidget* window, PaintedShape* self) {
+    gdk_window_add_filter(gtk_widget_get_window(window), drop_exposures, self);
+    // Before the first map: nothing is shown until the page has painted.
+    self->apply_shape();
+}
+
+// The web view paints only when its page has a new frame: a redraw for an
+// exposure paints nothing, and would clear what the frame left on screen.
+// Each frame reaches the window after its shape is set, so what a grown
+// shape uncovers is drawn already, and its exposure is dropped.
+GdkFilterReturn PaintedShape::drop_exposures(GdkXEvent* native, GdkEvent*, gpointer) {
+    return static_cast<const XEvent*>(native)->type == Expose ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+}
+
+void PaintedShape::on_composited_changed(GdkScreen* screen, PaintedShape* self) {
+    // The page's frame read again with the other measure of what shows.
+    self->shown_alpha_ = shown_alpha_on(screen);
+    gtk_widget_queue_draw(self->window_);
+}
+
+void PaintedShape::apply_shape() {
+    GdkWindow* window = gtk_widget_get_window(window_);
+    std::vector<XRectangle> rectangles(static_cast<std::size_t>(cairo_region_num_rectangles(painted_)));
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        cairo_rectangle_int_t rectangle;
+        cairo_region_get_rectangle(painted_, static_cast<int>(i), &rectangle);
+        rectangles[i] = {static_cast<short>(rectangle.x), static_cast<short>(rectangle.y),
+                         static_cast<unsigned short>(rectangle.width), static_cast<unsigned short>(rectangle.height)};
+    }
+    // A cairo region's rectangles are banded by rows, as X wants them.
+    XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), ShapeBounding, 0, 0, rectangles.data(),
+                            static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
+}
+
+gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {
+    const cairo_rectangle_int_t logical = repainted(cr);
+    const int scale = gtk_widget_get_scale_factor(window);
+    const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
+                                         logical.height * scale};
+    cairo_region_t* shown = shown_in(cr, logical, physical, self->shown_alpha_);
+    cairo_region_t* before = cairo_region_copy(self->painted_);
+    cairo_region_subtract_rectangle(self->painted_, &physical);
+    cairo_region_union(self->painted_, shown);
+    // Sent before the frame is copied to the window, which so fills what the
+    // new shape uncovers.
+    if (!cairo_region_equal(before, self->painted_)) self->apply_shape();
+    cairo_region_destroy(before);
+    cairo_region_destroy(shown);
+    return FALSE;
+}
+
+void PaintedShape::catch_clicks(bool on) {
+    GdkWindow* window = gtk_widget_get_window(window_);
+    if (window == nullptr) return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    if (!on) {
+        if (click_catcher_ != 0) XUnmapWindow(display, click_catcher_);
+        return;
+    }
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    XGetGeometry(display, GDK_WINDOW_XID(window), &root, &x, &y, &width, &height, &border, &depth);
+    if (click_catcher_ == 0) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        click_catcher_ = XCreateWindow(display, root, x, y, width, height, 0, 0, InputOnly, CopyFromParent,
+                                       CWOverrideRedirect, &attributes);
+    }
+    XWindowChanges under{};
+    under.x = x;
+    under.y = y;
+    under.width = static_cast<int>(width);
+    under.height = static_cast<int>(height);
+    under.sibling = GDK_WINDOW_XID(window);
+    under.stack_mode = Below;
+    XMapWindow(display, click_catcher_);
+    XConfigureWindow(display, click_catcher_, CWX | CWY | CWWidth | CWHeight | CWSibling | CWStackMode, &under);
+}
+
+}  // namespace qv::gtk
