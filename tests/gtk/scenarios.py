@@ -62,11 +62,11 @@ def tray_watcher():
 
 
 class Holder:
-    """An xprobe that holds something (a key grab, a backdrop) until its stdin closes."""
+    """An xprobe (or PROGRAM) that holds something (a key grab, a backdrop, a game) until its stdin closes."""
 
-    def __init__(self, argv):
+    def __init__(self, argv, program=PROBE):
         self.output_path = os.path.join(WORK, "xprobe-%d.out" % len(started))
-        self.process = start([PROBE] + argv, stdin=subprocess.PIPE, stdout=open(self.output_path, "w"))
+        self.process = start([program] + argv, stdin=subprocess.PIPE, stdout=open(self.output_path, "w"))
         wait_until(lambda: "ready" in self.output() or self.process.poll() is not None, "xprobe " + " ".join(argv))
         check(self.process.poll() is None, "xprobe " + " ".join(argv) + " did not start")
 
@@ -96,6 +96,24 @@ class Game(Holder):
 
     def events(self, kind):
         return [line for line in self.output().splitlines() if line.startswith(kind + " ")]
+
+
+class SdlGame(Holder):
+    """The tests' own SDL2 game, full screen with SDL's defaults: it asks the
+    compositor to step aside, and minimises itself when it loses the focus."""
+
+    def __init__(self, grab_keyboard=False):
+        super().__init__(["ff0000"] + (["--grab-keyboard"] if grab_keyboard else []),
+                         program=os.environ["QV_SDL_GAME"])
+        self.window = self.output().split()[1]
+        wait_until(lambda: "focus gained" in self.output(), "the SDL game to have the focus",
+                   on_timeout=self.output)
+
+    def events(self, kind):
+        return [line for line in self.output().splitlines() if line.startswith(kind + " ")]
+
+    def typed(self):
+        return "".join(line.split(" ", 1)[1] for line in self.output().splitlines() if line.startswith("key "))
 
 
 def desktop_beneath():
@@ -542,6 +560,162 @@ def scenario_over_the_game():
                on_timeout=lambda: str(game.state()))
     falls_through("back in PLAYING")
     hud_seen("back in PLAYING")
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def page_typed(hud_log):
+    return "".join(r["key"] for r in reports(hud_log) if r["event"] == "key")
+
+
+def never_black(screen, when):
+    """The HUD page's panel, and the game everywhere else: never a black sheet over it."""
+    wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD over the game " + when, timeout=20)
+    for x, y in ((2, 2), (1597, 2), (2, 897), (1597, 897), (800, 450), (1000, 600), (50, 300)):
+        check(screen.pixel(x, y) in RED, "the game does not show %s at %d,%d: %s" % (when, x, y, screen.pixel(x, y)))
+
+
+def toggle_and_type(overlay, game, hud_log, letter):
+    """MOUSE ON, a key for the page, PLAYING, the same key for the game, which never needs a click."""
+    keys("grave")
+    wait_until(overlay.mouse_on, "MOUSE ON", on_timeout=lambda: str(overlay.state()))
+    typed = page_typed(hud_log)
+    keys(letter)
+    wait_until(lambda: page_typed(hud_log) == typed + letter, "the key typed in MOUSE ON to reach the page",
+               on_timeout=lambda: page_typed(hud_log))
+    keys("grave")
+    wait_until(overlay.playing, "PLAYING")
+    typed = game.typed()
+    keys(letter)
+    wait_until(lambda: game.typed() == typed + letter.upper(), "the key typed back in PLAYING to reach the game",
+               on_timeout=game.output)
+
+
+def shortcuts_through_the_games_grab(game, overlay):
+    # The game holds the keyboard: the shortcuts still act, and the keys reach the game too.
+    check(overlay.state()["keyboard_grabbed"] == "1", "the game holds no keyboard grab")
+    keys("grave")
+    wait_until(lambda: overlay.state()["input_area"] == str(1600 * 900), "the backquote key to take the mouse")
+    wait_until(lambda: "`" in game.typed(), "the backquote key to reach the game as well", on_timeout=game.output)
+    keys("ctrl+alt+m")
+    wait_until(overlay.playing, "Ctrl+Alt+M to give the mouse back")
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q under the game's grab did not end with 0")
+
+
+# The compositor beneath and the game's keyboard grab of each case.
+SDL_GAME_CASES = {"composited": (True, False), "bare": (False, False), "keyboard_grab": (False, True)}
+
+
+def scenario_sdl_game(case):
+    composited, grab_keyboard = SDL_GAME_CASES[case]
+    hud_log = hud_server()
+    if composited and os.environ.get("QV_SESSION_WM") == "openbox":
+        start(["xcompmgr"])
+    game = SdlGame(grab_keyboard)
+    overlay = Overlay()
+    screen = Screen()
+    wait_until(lambda: overlay.state().get("width") == "1600", "the window laid over the 1600x900 monitor")
+    never_black(screen, "at start")
+    if grab_keyboard:
+        shortcuts_through_the_games_grab(game, overlay)
+        return
+    clicks = len(game.events("button"))
+    click(1000, 600)
+    wait_until(lambda: len(game.events("button")) > clicks, "a click in PLAYING to reach the game")
+
+    keys("grave")
+    wait_until(overlay.mouse_on, "MOUSE ON", on_timeout=lambda: str(overlay.state()))
+    never_black(screen, "in MOUSE ON")
+    # What the page left clear takes no click for the game either.
+    clicks = len(game.events("button"))
+    click(1000, 600)
+    click(150, 150)
+    wait_until(lambda: [r for r in reports(hud_log) if r["event"] == "click"], "the click on the HUD page")
+    check(len(game.events("button")) == clicks, "a click in MOUSE ON reached the game: " + game.output())
+    keys("grave")
+    wait_until(overlay.playing, "PLAYING")
+    # Each toggle gives the keyboard to the page and back to the game; KWin
+    # once kept it on a window of its own now and then.
+    for letter in "abcdefghijklmnopqrst" if os.environ.get("QV_SESSION_WM") == "kwin" else "ab":
+        toggle_and_type(overlay, game, hud_log, letter)
+    check("minimised" not in game.output() and "focus lost" not in game.output(),
+          "the game lost its focus: " + game.output())
+    check("`" not in page_typed(hud_log), "a shortcut key reached the page: " + page_typed(hud_log))
+    never_black(screen, "back in PLAYING")
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+class Teeworlds:
+    """Debian's Teeworlds, full screen, playing on a server of its own on loopback: what the
+    player types in the game's chat shows in the server's log."""
+
+    PORT = "48303"
+
+    def __init__(self):
+        self.server_log = os.path.join(WORK, "teeworlds-server.log")
+        start(["/usr/games/teeworlds-server", "sv_port %s; sv_name qv; sv_register 0; sv_bindaddr 127.0.0.1; sv_spamprotection 0"
+               % self.PORT], stdout=open(self.server_log, "w"), stderr=subprocess.STDOUT, cwd=WORK)
+        wait_until(lambda: "server name is" in read(self.server_log), "the Teeworlds server",
+                   on_timeout=lambda: read(self.server_log))
+        self.client_log = os.path.join(WORK, "teeworlds.log")
+        start(["/usr/games/teeworlds", "gfx_fullscreen 1; gfx_screen_width 1600; gfx_screen_height 900; "
+               "snd_enable 0; player_name qvplayer; connect 127.0.0.1:" + self.PORT],
+              stdout=open(self.client_log, "w"), stderr=subprocess.STDOUT, cwd=WORK)
+        wait_until(lambda: "entered the game" in read(self.server_log), "the player in the game", timeout=30,
+                   on_timeout=lambda: read(self.client_log)[-2000:])
+        found = subprocess.run([PROBE, "find", "Teeworlds", "5000"], capture_output=True, text=True)
+        check(found.returncode == 0, "no Teeworlds window")
+        self.window = found.stdout.strip()
+
+    def state(self):
+        out = subprocess.run([PROBE, "state", self.window], capture_output=True, text=True).stdout
+        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def chat(self):
+        return [line.rsplit(": ", 1)[1] for line in read(self.server_log).splitlines() if "[chat]: 1:" in line]
+
+    def say(self, text):
+        keys("t")
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "type", "--delay", "50", text], check=True)
+        keys("Return")
+
+
+def brightness(screen, geometry):
+    out = subprocess.run(["/usr/bin/convert", screen.shot, "-crop", geometry, "+repage", "-colorspace", "gray",
+                          "-format", "%[fx:mean]", "info:"], capture_output=True, text=True).stdout
+    return float(out.strip())
+
+
+def scenario_teeworlds():
+    hud_log = hud_server()
+    game = Teeworlds()
+    screen = Screen()
+    game_alone = brightness(screen.take(), "1000x500+550+350")
+    overlay = Overlay()
+    wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD over the game", timeout=20)
+    shown = brightness(screen, "1000x500+550+350")
+    check(shown > game_alone / 2, "the game is blacked out: brightness %.2f, alone %.2f" % (shown, game_alone))
+
+    game.say("before")
+    wait_until(lambda: game.chat() == ["before"], "the chat typed in PLAYING", on_timeout=lambda: str(game.chat()))
+    keys("grave")
+    wait_until(overlay.mouse_on, "MOUSE ON over the game", on_timeout=lambda: str(overlay.state()))
+    subprocess.run(["xdotool", "type", "--delay", "50", "hud"], check=True)
+    wait_until(lambda: page_typed(hud_log) == "hud", "the keys typed in MOUSE ON to reach the HUD page",
+               on_timeout=lambda: page_typed(hud_log))
+    state = game.state()
+    check(state["mapped"] == "1" and "HIDDEN" not in state["net_wm_state"], "the game minimised: " + str(state))
+    keys("grave")
+    wait_until(overlay.playing, "PLAYING")
+    # Teeworlds takes the mouse back as the pointer comes back to it, and
+    # drops what is typed in that moment.
+    time.sleep(1)
+    game.say("after")
+    wait_until(lambda: game.chat() == ["before", "after"], "the chat typed back in PLAYING, without a click",
+               on_timeout=lambda: str(game.chat()))
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 

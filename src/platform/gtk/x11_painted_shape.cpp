@@ -193,8 +193,12 @@ void PaintedShape::catch_clicks(bool on) {
     if (click_catcher_ == 0) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
+        // Taken here, the clicks go no further: on the root window a window
+        // manager would take them for a click on the desktop, and the game
+        // would lose the focus.
+        attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
         click_catcher_ = XCreateWindow(display, root, x, y, width, height, 0, 0, InputOnly, CopyFromParent,
-                                       CWOverrideRedirect, &attributes);
+                                       CWOverrideRedirect | CWEventMask, &attributes);
     }
     XWindowChanges under{};
     under.x = x;
