@@ -10,7 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::gtk {
@@ -26,17 +26,13 @@ unsigned int shown_alpha_on(GdkScreen* screen) {
     return gdk_screen_is_composited(screen) ? blended_alpha : unblended_alpha;
 }
 
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
 // The runs of shown pixels of a 32-bit image, as rectangles one pixel high
 // at `origin` in the window; the region made of them merges the rows.
-cairo_region_t* shown_pixels(const XImage& image, cairo_rectangle_int_t origin, unsigned int shown_alpha) {
+cairo_region_t* shown_pixels(const FramePixels& image, cairo_rectangle_int_t origin, unsigned int shown_alpha) {
     const int width = image.width;
     const int height = image.height;
-    const int stride = image.bytes_per_line;
-    const auto* data = reinterpret_cast<const unsigned char*>(image.data);
+    const int stride = image.stride;
+    const std::uint8_t* data = image.data;
     const auto shown = [shown_alpha](std::uint32_t pixel) { return (pixel >> 24) >= shown_alpha; };
     std::vector<cairo_rectangle_int_t> runs;
     for (int y = 0; y < height; ++y) {
@@ -69,13 +65,12 @@ cairo_rectangle_int_t repainted(cairo_t* cr) {
 
 // What a draw left in `rectangle` (logical pixels) of its target, read
 // back before the frame reaches the screen: the target is an X pixmap of the
-// repainted part, placed by its device offset. Read with a plain
-// GetImage: cairo's own read-back keeps shared-memory segments that grow
-// with the frames read.
-cairo_region_t* shown_in(cairo_t* cr, cairo_rectangle_int_t rectangle, cairo_rectangle_int_t physical,
-                         unsigned int shown_alpha) {
+// repainted part, placed by its device offset. Read by a reader of the
+// program's own: cairo's keeps shared-memory segments that grow with the
+// frames read.
+cairo_region_t* shown_in(FrameReader& reader, cairo_t* cr, cairo_rectangle_int_t rectangle,
+                         cairo_rectangle_int_t physical, unsigned int shown_alpha) {
     cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB) return cairo_region_create();  // nothing shown
     double x = rectangle.x;
     double y = rectangle.y;
     cairo_user_to_device(cr, &x, &y);
@@ -86,14 +81,9 @@ cairo_region_t* shown_in(cairo_t* cr, cairo_rectangle_int_t rectangle, cairo_rec
                                            static_cast<int>(std::lround(y + offset_y)), physical.width,
                                            physical.height};
     cairo_surface_flush(target);
-    const std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(
-        cairo_xlib_surface_get_display(target), cairo_xlib_surface_get_drawable(target), in_surface.x, in_surface.y,
-        static_cast<unsigned int>(in_surface.width), static_cast<unsigned int>(in_surface.height), AllPlanes, ZPixmap));
-    // Only a 32-bit pixel carries the alpha to read; without it, nothing is shown.
-    if (!image || image->depth != 32 || image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
-        return cairo_region_create();
-    }
-    return shown_pixels(*image, physical, shown_alpha);
+    const std::optional<FramePixels> pixels = reader.read(target, in_surface);
+    // Without the pixels' alpha to read, nothing is shown.
+    return pixels ? shown_pixels(*pixels, physical, shown_alpha) : cairo_region_create();
 }
 
 }  // namespace
@@ -162,7 +152,7 @@ gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* 
     const int scale = gtk_widget_get_scale_factor(window);
     const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
                                          logical.height * scale};
-    cairo_region_t* shown = shown_in(cr, logical, physical, self->shown_alpha_);
+    cairo_region_t* shown = shown_in(self->reader_, cr, logical, physical, self->shown_alpha_);
     cairo_region_t* before = cairo_region_copy(self->painted_);
     cairo_region_subtract_rectangle(self->painted_, &physical);
     cairo_region_union(self->painted_, shown);

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "platform/gtk/x11_frame_reader.hpp"
+
 namespace qv::gtk {
 
 class PaintedShape {
@@ -39,6 +41,7 @@ private:
     GtkWidget* window_;
     GdkScreen* screen_;
     cairo_region_t* painted_;  // physical pixels of the window
+    FrameReader reader_;
     unsigned int shown_alpha_ = 1;
     unsigned long click_catcher_ = 0;  // an X window, made at the first MOUSE ON
     gulong realize_handler_ = 0;

@@ -1,0 +1,54 @@
+#include "config/page_policy.hpp"
+
+#include <array>
+#include <utility>
+
+namespace qv {
+namespace {
+
+constexpr std::array<std::pair<PageRequest, PageAnswer>, 16> answers{{
+    {PageRequest::alert, PageAnswer::dismiss},
+    {PageRequest::confirm, PageAnswer::decline},
+    {PageRequest::prompt, PageAnswer::decline},
+    {PageRequest::leave_page, PageAnswer::proceed},
+    {PageRequest::print, PageAnswer::refuse},
+    {PageRequest::http_authentication, PageAnswer::refuse},
+    {PageRequest::client_certificate, PageAnswer::refuse},
+    {PageRequest::file_chooser, PageAnswer::refuse},
+    {PageRequest::colour_chooser, PageAnswer::refuse},
+    {PageRequest::notification, PageAnswer::refuse},
+    {PageRequest::permission, PageAnswer::refuse},
+    {PageRequest::fullscreen, PageAnswer::refuse},
+    {PageRequest::download, PageAnswer::cancel},
+    {PageRequest::new_window, PageAnswer::refuse},
+    {PageRequest::context_menu, PageAnswer::refuse},
+    {PageRequest::external_program, PageAnswer::refuse},
+}};
+
+}  // namespace
+
+PageAnswer answer_to(PageRequest request) {
+    for (const auto& [kind, answer] : answers) {
+        if (kind == request) return answer;
+    }
+    return PageAnswer::refuse;  // a request the table does not name gets nothing
+}
+
+bool page_may_navigate_to(std::string_view address) {
+    constexpr std::string_view secure = "https://";
+    if (address.size() < secure.size()) return false;
+    for (std::size_t i = 0; i < secure.size(); ++i) {
+        const char c = address[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != secure[i]) return false;
+    }
+    return true;
+}
+
+bool load_failure_clears_view(bool started_by_the_program) { return started_by_the_program; }
+
+bool process_end_clears_view(EngineProcessEnd end) {
+    return end == EngineProcessEnd::browser || end == EngineProcessEnd::main_frame_renderer;
+}
+
+}  // namespace qv
