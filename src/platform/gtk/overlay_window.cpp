@@ -7,6 +7,7 @@
 
 #include "config/app_context.hpp"
 #include "platform/gtk/page_bridge.hpp"
+#include "platform/gtk/page_policy.hpp"
 
 namespace qv::gtk {
 namespace {
@@ -31,20 +32,6 @@ gboolean refuse_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, g
 // the program does not load the page again.
 void clear_ended_view(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
     gtk_widget_hide(GTK_WIDGET(view));
-}
-
-// A HUD page that cannot be loaded (no server, a certificate that is not
-// trusted, a connection lost mid-page) leaves nothing over the game: the view
-// is hidden for the rest of the run instead of showing WebKit's error text or
-// the part of a page that came. A load that another navigation replaced is
-// no failure of the page, and an HTTP error is the server's own page.
-gboolean hide_failed_load(WebKitWebView* view, WebKitLoadEvent, gchar*, GError* error, gpointer) {
-    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-        return FALSE;
-    }
-    gtk_widget_hide(GTK_WIDGET(view));
-    return TRUE;  // and so no error page
 }
 
 // No window manager hands an override-redirect window the keyboard, and
@@ -168,7 +155,7 @@ WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* w
     }
     if (settings.handles_file_drops) g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(hide_failed_load), nullptr);
+    attach_page_policy(view);
     return view;
 }
 
@@ -197,6 +184,7 @@ WebKitWebContext* make_web_context(const WindowSettings& settings, const AppCont
     }
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    attach_download_policy(web_context);
     webkit_web_context_register_uri_scheme(web_context, local_scheme, answer_local_request,
                                            const_cast<AssetTable*>(context.assets), nullptr);
     return web_context;

@@ -2,6 +2,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -58,7 +59,14 @@ std::unique_ptr<Segment> attach_segment(Display* display, std::size_t bytes) {
     shmctl(segment->info.shmid, IPC_RMID, nullptr);
     segment->mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
     segment->info.readOnly = False;
-    if (!segment->mapped || XShmAttach(display, &segment->info) == False) return nullptr;
+    if (!segment->mapped) return nullptr;
+    // Refused by a server of another user, which may not open the segment
+    // (made for this user alone): the error comes back as a value.
+    GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
+    gdk_x11_display_error_trap_push(gdk_display);
+    const bool attached = XShmAttach(display, &segment->info) != False;
+    XSync(display, False);
+    if (gdk_x11_display_error_trap_pop(gdk_display) != 0 || !attached) return nullptr;
     segment->attached = true;
     return segment;
 }
@@ -80,9 +88,11 @@ struct FrameReader::State {
         shared_image.reset(XShmCreateImage(display, visual, 32, ZPixmap, segment->info.shmaddr, &segment->info,
                                            static_cast<unsigned int>(area.width),
                                            static_cast<unsigned int>(area.height)));
-        if (!shared_image || XShmGetImage(display, drawable, shared_image.get(), area.x, area.y, AllPlanes) == False) {
-            return nullptr;
-        }
+        if (!shared_image) return nullptr;
+        GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
+        gdk_x11_display_error_trap_push(gdk_display);
+        const bool read = XShmGetImage(display, drawable, shared_image.get(), area.x, area.y, AllPlanes) != False;
+        if (gdk_x11_display_error_trap_pop(gdk_display) != 0 || !read) return nullptr;
         return shared_image.get();
     }
 
@@ -93,8 +103,11 @@ struct FrameReader::State {
             segment.reset();
         }
         shared_memory_failed = true;
+        GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
+        gdk_x11_display_error_trap_push(gdk_display);
         plain_image.reset(XGetImage(display, drawable, area.x, area.y, static_cast<unsigned int>(area.width),
                                     static_cast<unsigned int>(area.height), AllPlanes, ZPixmap));
+        if (gdk_x11_display_error_trap_pop(gdk_display) != 0) plain_image.reset();
         return plain_image.get();
     }
 };
