@@ -201,8 +201,8 @@ def keys(*combination):
 # ---- the processes and the screen ----
 
 def children(pid, program):
-    """The live child processes of PID that run PROGRAM (a file name)."""
-    found = []
+    """The live descendants of PID that run PROGRAM (a file name): the web process runs inside its sandbox."""
+    processes = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -213,9 +213,14 @@ def children(pid, program):
                 argv0 = cmdline.read().split(b"\0")[0].decode()
         except (OSError, IndexError, ValueError):
             continue
-        if parent == pid and os.path.basename(argv0) == program:
-            found.append(int(entry))
-    return found
+        processes[int(entry)] = (parent, os.path.basename(argv0))
+
+    def descends(child):
+        while child in processes and child != pid:
+            child = processes[child][0]
+        return child == pid
+
+    return [child for child, (_, name) in processes.items() if name == program and descends(child)]
 
 
 def alive(pid):

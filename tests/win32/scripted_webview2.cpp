@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -266,9 +267,11 @@ public:
     explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
-        record("put_Cancel " + std::to_string(cancel));
+        cancelled_ = cancel != FALSE;
+        record("put_Cancel " + std::to_string(cancelled_ ? 1 : 0));
         return S_OK;
     }
+    [[nodiscard]] bool cancelled() const { return cancelled_; }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_RequestHeaders(IUnknown**) override { return E_NOTIMPL; }
@@ -277,6 +280,7 @@ public:
 
 private:
     std::wstring uri_;
+    bool cancelled_ = false;
 };
 
 class NavigationCompletedArgs final
@@ -346,29 +350,240 @@ private:
     ProcessFailedKind kind_;
 };
 
-class Settings final : public Scripted<ICoreWebView2Settings2, ICoreWebView2Settings> {
-public:
-    [[nodiscard]] bool web_messages() const { return web_messages_; }
+std::string flag(bool on) { return on ? "1" : "0"; }
 
-#define QV_RECORDED_SWITCH(name)                                 \
-    HRESULT STDMETHODCALLTYPE name(BOOL on) override {           \
-        record(#name " " + std::to_string(on != FALSE ? 1 : 0)); \
-        return S_OK;                                             \
-    }
-    QV_RECORDED_SWITCH(put_IsScriptEnabled)
-    QV_RECORDED_SWITCH(put_AreDefaultScriptDialogsEnabled)
-    QV_RECORDED_SWITCH(put_IsStatusBarEnabled)
-    QV_RECORDED_SWITCH(put_AreDevToolsEnabled)
-    QV_RECORDED_SWITCH(put_AreDefaultContextMenusEnabled)
-    QV_RECORDED_SWITCH(put_AreHostObjectsAllowed)
-    QV_RECORDED_SWITCH(put_IsZoomControlEnabled)
-    QV_RECORDED_SWITCH(put_IsBuiltInErrorPageEnabled)
-#undef QV_RECORDED_SWITCH
-    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL on) override {
-        web_messages_ = on != FALSE;
-        record("put_IsWebMessageEnabled " + std::to_string(web_messages_ ? 1 : 0));
+class ScriptDialogArgs final : public Scripted<ICoreWebView2ScriptDialogOpeningEventArgs> {
+public:
+    explicit ScriptDialogArgs(ScriptDialogKind kind) : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) override {
+        *kind = kind_;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE Accept() override {
+        accepted_ = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) override {
+        result_text_ = text != nullptr ? narrow(text) : "";
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Message(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        return "accepted=" + flag(accepted_) + " result_text=" + result_text_.value_or("none");
+    }
+
+private:
+    ScriptDialogKind kind_;
+    bool accepted_ = false;
+    std::optional<std::string> result_text_;
+};
+
+class PermissionArgs final
+    : public Scripted<ICoreWebView2PermissionRequestedEventArgs3, ICoreWebView2PermissionRequestedEventArgs2,
+                      ICoreWebView2PermissionRequestedEventArgs> {
+public:
+    PermissionArgs(PermissionKind kind, std::wstring uri, bool with_later_interfaces)
+        : kind_(kind), uri_(std::move(uri)), with_later_interfaces_(with_later_interfaces) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
+        if (!with_later_interfaces_ && (requested == ICoreWebView2PermissionRequestedEventArgs2::iid ||
+                                        requested == ICoreWebView2PermissionRequestedEventArgs3::iid)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Scripted::QueryInterface(requested, object);
+    }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(PermissionKind* kind) override {
+        *kind = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* initiated) override {
+        *initiated = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_State(PermissionState* state) override {
+        *state = state_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_State(PermissionState state) override {
+        state_ = state;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) override {
+        saves_in_profile_ = saves != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL*) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        return "state=" + std::to_string(static_cast<int>(state_)) + " saves_in_profile=" + flag(saves_in_profile_) +
+               " handled=" + flag(handled_);
+    }
+
+private:
+    PermissionKind kind_;
+    std::wstring uri_;
+    bool with_later_interfaces_;
+    PermissionState state_ = PermissionState::default_state;
+    bool saves_in_profile_ = true;  // the runtime's default
+    bool handled_ = false;
+};
+
+class DownloadArgs final : public Scripted<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancelled_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR) override {
+        path_given_ = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        return "cancel=" + flag(cancelled_) + " handled=" + flag(handled_) + " path=" + flag(path_given_);
+    }
+
+private:
+    bool cancelled_ = false;
+    bool handled_ = false;
+    bool path_given_ = false;
+};
+
+class ClientCertificateArgs final : public Scripted<ICoreWebView2ClientCertificateRequestedEventArgs> {
+public:
+    explicit ClientCertificateArgs(std::wstring host) : host_(std::move(host)) {}
+    HRESULT STDMETHODCALLTYPE get_Host(LPWSTR* host) override { return copy_out(host_, host); }
+    HRESULT STDMETHODCALLTYPE put_SelectedCertificate(IUnknown* certificate) override {
+        certificate_given_ = certificate != nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancelled_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Port(int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsProxy(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AllowedCertificateAuthorities(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_MutuallyTrustedCertificates(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_SelectedCertificate(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        return "cancel=" + flag(cancelled_) + " handled=" + flag(handled_) + " certificate=" + flag(certificate_given_);
+    }
+
+private:
+    std::wstring host_;
+    bool certificate_given_ = false;
+    bool cancelled_ = false;
+    bool handled_ = false;
+};
+
+class BasicAuthenticationArgs final : public Scripted<ICoreWebView2BasicAuthenticationRequestedEventArgs> {
+public:
+    explicit BasicAuthenticationArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* challenge) override {
+        return copy_out(L"Basic realm=\"hud\"", challenge);
+    }
+    HRESULT STDMETHODCALLTYPE get_Response(IUnknown** response) override {
+        // Credentials go through the response the host asks for.
+        credentials_asked_ = true;
+        *response = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancelled_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        return "cancel=" + flag(cancelled_) + " credentials=" + flag(credentials_asked_);
+    }
+
+private:
+    std::wstring uri_;
+    bool cancelled_ = false;
+    bool credentials_asked_ = false;
+};
+
+class ExternalSchemeArgs final : public Scripted<ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+public:
+    explicit ExternalSchemeArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancelled_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const { return "cancel=" + flag(cancelled_); }
+
+private:
+    std::wstring uri_;
+    bool cancelled_ = false;
+};
+
+class Settings final : public Scripted<ICoreWebView2Settings6, ICoreWebView2Settings5, ICoreWebView2Settings4,
+                                       ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
+public:
+    [[nodiscard]] bool web_messages() const { return switched_on("IsWebMessageEnabled").value_or(true); }
+    // What the host last set a switch to; nothing for one it left as the runtime has it.
+    [[nodiscard]] std::optional<bool> switched_on(const std::string& name) const {
+        const auto found = switches_.find(name);
+        return found != switches_.end() ? std::optional<bool>(found->second) : std::nullopt;
+    }
+    // Each switch the host set, by name, with the value it stands at.
+    void read_back() const {
+        for (const auto& [name, on] : switches_) record("setting " + name + " " + flag(on));
+    }
+
+#define QV_RECORDED_SWITCH(name)                              \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL on) override { \
+        switched(#name, on != FALSE);                         \
+        return S_OK;                                          \
+    }
+    QV_RECORDED_SWITCH(IsScriptEnabled)
+    QV_RECORDED_SWITCH(IsWebMessageEnabled)
+    QV_RECORDED_SWITCH(AreDefaultScriptDialogsEnabled)
+    QV_RECORDED_SWITCH(IsStatusBarEnabled)
+    QV_RECORDED_SWITCH(AreDevToolsEnabled)
+    QV_RECORDED_SWITCH(AreDefaultContextMenusEnabled)
+    QV_RECORDED_SWITCH(AreHostObjectsAllowed)
+    QV_RECORDED_SWITCH(IsZoomControlEnabled)
+    QV_RECORDED_SWITCH(IsBuiltInErrorPageEnabled)
+    QV_RECORDED_SWITCH(AreBrowserAcceleratorKeysEnabled)
+    QV_RECORDED_SWITCH(IsPasswordAutosaveEnabled)
+    QV_RECORDED_SWITCH(IsGeneralAutofillEnabled)
+    QV_RECORDED_SWITCH(IsPinchZoomEnabled)
+    QV_RECORDED_SWITCH(IsSwipeNavigationEnabled)
+#undef QV_RECORDED_SWITCH
     HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR user_agent) override {
         record("put_UserAgent " + narrow(user_agent));
         return S_OK;
@@ -383,9 +598,19 @@ public:
     HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsPasswordAutosaveEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsGeneralAutofillEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsPinchZoomEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsSwipeNavigationEnabled(BOOL*) override { return E_NOTIMPL; }
 
 private:
-    bool web_messages_ = true;  // the runtime's default
+    void switched(const std::string& name, bool on) {
+        switches_[name] = on;
+        record("put_" + name + " " + flag(on));
+    }
+
+    std::map<std::string, bool> switches_;
 };
 
 // The one handler of each event the host listens to.

@@ -170,7 +170,9 @@ Result<bool> GtkShell::claim_session() {
 
 Status GtkShell::create_window(const WindowSettings& settings) {
     if (web_context_ == nullptr) {
-        web_context_ = make_web_context(settings, context());
+        auto web_context = make_web_context(settings, context());
+        if (!web_context) return std::unexpected(web_context.error());
+        web_context_ = *web_context;
         if (prepare_web_context_) prepare_web_context_(web_context_);
     }
     auto window = OverlayWindow::create(settings, context(), web_context_,

@@ -159,9 +159,32 @@ WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* w
     return view;
 }
 
+// The web process's memory, bounded: a leaking page is ended at the
+// ceiling, and the view cleared, instead of taking the game's memory. The
+// web process measures itself; the host is not woken for it.
+WebKitMemoryPressureSettings* web_process_memory_ceiling() {
+    constexpr guint ceiling_mib = 1024;
+    constexpr guint measured_every_seconds = 5;
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, ceiling_mib);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, measured_every_seconds);
+    return memory;
+}
+
 }  // namespace
 
-WebKitWebContext* make_web_context(const WindowSettings& settings, const AppContext& context) {
+Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const AppContext& context) {
+    // The web process that renders the remote page runs in bubblewrap's
+    // sandbox, its D-Bus through xdg-dbus-proxy; without them WebKit would
+    // leave the view blank.
+    for (const char* needed : {"bwrap", "xdg-dbus-proxy"}) {
+        gchar* found = g_find_program_in_path(needed);
+        g_free(found);
+        if (found == nullptr) {
+            return failure(std::string("the web view's sandbox needs ") + needed + ", which is not installed");
+        }
+    }
     WebKitWebsiteDataManager* data = nullptr;
     if (settings.private_browsing) {
         data = webkit_website_data_manager_new_ephemeral();
@@ -182,8 +205,12 @@ WebKitWebContext* make_web_context(const WindowSettings& settings, const AppCont
         webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
     }
-    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+    WebKitMemoryPressureSettings* memory = web_process_memory_ceiling();
+    auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                        "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(data);
+    webkit_web_context_set_sandbox_enabled(web_context, TRUE);
     attach_download_policy(web_context);
     webkit_web_context_register_uri_scheme(web_context, local_scheme, answer_local_request,
                                            const_cast<AssetTable*>(context.assets), nullptr);

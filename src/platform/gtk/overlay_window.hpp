@@ -24,7 +24,7 @@ Monitor describe_monitor(GdkMonitor* monitor);
 
 // The web context every window of the run shares: its site data folders,
 // and the local scheme answered from the context's asset table.
-WebKitWebContext* make_web_context(const WindowSettings& settings, const AppContext& context);
+Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const AppContext& context);
 
 class OverlayWindow final : public Window {
 public:

@@ -96,6 +96,7 @@ PaintedShape::PaintedShape(GtkWidget* window)
     : window_(window),
       screen_(gtk_widget_get_screen(window)),
       painted_(cairo_region_create()),
+      applied_(cairo_region_create()),
       shown_alpha_(shown_alpha_on(screen_)) {
     realize_handler_ = g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this);
     draw_handler_ = g_signal_connect_after(window, "draw", G_CALLBACK(after_draw), this);
@@ -107,16 +108,25 @@ PaintedShape::~PaintedShape() {
         gdk_window_remove_filter(window, drop_exposures, this);
         if (click_catcher_ != 0) XDestroyWindow(GDK_WINDOW_XDISPLAY(window), click_catcher_);
     }
+    if (frame_clock_ != nullptr) g_signal_handler_disconnect(frame_clock_, after_paint_handler_);
     g_signal_handler_disconnect(screen_, composited_handler_);
     g_signal_handler_disconnect(window_, draw_handler_);
     g_signal_handler_disconnect(window_, realize_handler_);
+    cairo_region_destroy(applied_);
     cairo_region_destroy(painted_);
 }
 
 void PaintedShape::on_realize(GtkWidget* window, PaintedShape* self) {
-    gdk_window_add_filter(gtk_widget_get_window(window), drop_exposures, self);
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    gdk_window_add_filter(gdk_window, drop_exposures, self);
+    self->frame_clock_ = gdk_window_get_frame_clock(gdk_window);
+    self->after_paint_handler_ = g_signal_connect(self->frame_clock_, "after-paint", G_CALLBACK(after_paint), self);
     // Before the first map: nothing is shown until the page has painted.
-    self->apply_shape();
+    self->apply_shape(self->painted_);
+}
+
+void PaintedShape::after_paint(GdkFrameClock*, PaintedShape* self) {
+    if (!cairo_region_equal(self->painted_, self->applied_)) self->apply_shape(self->painted_);
 }
 
 // The web view paints only when its page has a new frame: a redraw for an
@@ -133,12 +143,14 @@ void PaintedShape::on_composited_changed(GdkScreen* screen, PaintedShape* self) 
     gtk_widget_queue_draw(self->window_);
 }
 
-void PaintedShape::apply_shape() {
+void PaintedShape::apply_shape(const cairo_region_t* shape) {
     GdkWindow* window = gtk_widget_get_window(window_);
-    std::vector<XRectangle> rectangles(static_cast<std::size_t>(cairo_region_num_rectangles(painted_)));
+    cairo_region_destroy(applied_);
+    applied_ = cairo_region_copy(shape);
+    std::vector<XRectangle> rectangles(static_cast<std::size_t>(cairo_region_num_rectangles(shape)));
     for (std::size_t i = 0; i < rectangles.size(); ++i) {
         cairo_rectangle_int_t rectangle;
-        cairo_region_get_rectangle(painted_, static_cast<int>(i), &rectangle);
+        cairo_region_get_rectangle(shape, static_cast<int>(i), &rectangle);
         rectangles[i] = {static_cast<short>(rectangle.x), static_cast<short>(rectangle.y),
                          static_cast<unsigned short>(rectangle.width), static_cast<unsigned short>(rectangle.height)};
     }
@@ -153,14 +165,20 @@ gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* 
     const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
                                          logical.height * scale};
     cairo_region_t* shown = shown_in(self->reader_, cr, logical, physical, self->shown_alpha_);
-    cairo_region_t* before = cairo_region_copy(self->painted_);
     cairo_region_subtract_rectangle(self->painted_, &physical);
     cairo_region_union(self->painted_, shown);
-    // Sent before the frame is copied to the window, which so fills what the
-    // new shape uncovers.
-    if (!cairo_region_equal(before, self->painted_)) self->apply_shape();
-    cairo_region_destroy(before);
     cairo_region_destroy(shown);
+    // What the frame adds is shown before the frame is copied to the window,
+    // which so fills what the grown shape uncovers. What it clears is cut
+    // after the copy where a compositor blends the window: it sees the copy
+    // as damage and shows the clear pixels; a shape cut first would keep the
+    // old frame on its screen. Where nothing blends, the cut comes first, or
+    // the clear pixels would show black for a moment.
+    cairo_region_t* grown = cairo_region_copy(self->applied_);
+    cairo_region_union(grown, self->painted_);
+    const cairo_region_t* now = self->shown_alpha_ == blended_alpha ? grown : self->painted_;
+    if (!cairo_region_equal(now, self->applied_)) self->apply_shape(now);
+    cairo_region_destroy(grown);
     return FALSE;
 }
 

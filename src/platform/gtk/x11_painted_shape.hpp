@@ -36,17 +36,21 @@ private:
     static void on_composited_changed(GdkScreen* screen, PaintedShape* self);
     static gboolean after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self);
     static GdkFilterReturn drop_exposures(GdkXEvent* native, GdkEvent* event, gpointer self);
-    void apply_shape();
+    static void after_paint(GdkFrameClock* clock, PaintedShape* self);
+    void apply_shape(const cairo_region_t* shape);
 
     GtkWidget* window_;
     GdkScreen* screen_;
     cairo_region_t* painted_;  // physical pixels of the window
+    cairo_region_t* applied_;  // the shape the X server has
     FrameReader reader_;
     unsigned int shown_alpha_ = 1;
     unsigned long click_catcher_ = 0;  // an X window, made at the first MOUSE ON
     gulong realize_handler_ = 0;
     gulong draw_handler_ = 0;
     gulong composited_handler_ = 0;
+    GdkFrameClock* frame_clock_ = nullptr;
+    gulong after_paint_handler_ = 0;
 };
 
 }  // namespace qv::gtk

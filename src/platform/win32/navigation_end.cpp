@@ -14,4 +14,9 @@ bool hides_the_view(const NavigationEnd& end) {
     return end.http_status < first_error_status;
 }
 
+bool settles_the_programs_navigation(const NavigationEnd& end, bool local_content) {
+    if (end.succeeded) return !local_content;
+    return end.error != webview2::WebErrorStatus::operation_canceled;
+}
+
 }  // namespace qv::win32

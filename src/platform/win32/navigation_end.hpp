@@ -18,4 +18,9 @@ struct NavigationEnd {
 // rest of the run: nothing of a failed load is drawn over the game.
 bool hides_the_view(const NavigationEnd& end);
 
+// Whether this end decides the program's own navigation, rather than being a
+// step on its way: the local start page, which forwards to the HUD page, or a
+// navigation that the next one replaced.
+bool settles_the_programs_navigation(const NavigationEnd& end, bool local_content);
+
 }  // namespace qv::win32

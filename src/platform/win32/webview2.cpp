@@ -5,10 +5,15 @@
 
 #include <array>
 #include <climits>
+#include <functional>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "config/page_policy.hpp"
 #include "platform/win32/com_objects.hpp"
 #include "platform/win32/navigation_end.hpp"
+#include "platform/win32/page_requests.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/webview2_com.hpp"
 #include "platform/win32/webview2_runtime.hpp"
@@ -18,6 +23,8 @@ namespace qv::win32 {
 using webview2::Color;
 using webview2::EventRegistrationToken;
 using webview2::ICoreWebView2;
+using webview2::ICoreWebView2_10;
+using webview2::ICoreWebView2_18;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2Controller2;
 using webview2::ICoreWebView2Controller4;
@@ -25,22 +32,19 @@ using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2NavigationCompletedEventArgs;
 using webview2::ICoreWebView2NavigationCompletedEventArgs2;
-using webview2::ICoreWebView2NavigationCompletedEventHandler;
 using webview2::ICoreWebView2NavigationStartingEventArgs;
-using webview2::ICoreWebView2NavigationStartingEventHandler;
-using webview2::ICoreWebView2NewWindowRequestedEventArgs;
-using webview2::ICoreWebView2NewWindowRequestedEventHandler;
 using webview2::ICoreWebView2ProcessFailedEventArgs;
-using webview2::ICoreWebView2ProcessFailedEventHandler;
 using webview2::ICoreWebView2Settings;
 using webview2::ICoreWebView2Settings2;
+using webview2::ICoreWebView2Settings3;
+using webview2::ICoreWebView2Settings5;
+using webview2::ICoreWebView2Settings6;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
-using webview2::ICoreWebView2WebMessageReceivedEventHandler;
 using webview2::ICoreWebView2WebResourceRequest;
 using webview2::ICoreWebView2WebResourceRequestedEventArgs;
-using webview2::ICoreWebView2WebResourceRequestedEventHandler;
 using webview2::ICoreWebView2WebResourceResponse;
 using webview2::MoveFocusReason;
+using webview2::ProcessFailedKind;
 using webview2::WebResourceContext;
 
 namespace {
@@ -85,16 +89,21 @@ struct WebView2Host::State {
     ComRef<ICoreWebView2Environment> environment;
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> webview;
+    // The same view as ICoreWebView2_10 (runtime 1.0.1150, older than the
+    // program needs) and ICoreWebView2_18 (1.0.1823, which it may lack).
+    ComRef<ICoreWebView2_10> webview10;
+    ComRef<ICoreWebView2_18> webview18;
     ComRef<ICoreWebView2Settings> settings;
     // Whether the navigation under way, or the document it led to, is local
     // content: the one kind of page that hears from the host.
     bool local_content = false;
-    std::optional<EventRegistrationToken> web_resource_requested;
-    std::optional<EventRegistrationToken> web_message_received;
-    std::optional<EventRegistrationToken> navigation_starting;
-    std::optional<EventRegistrationToken> navigation_completed;
-    std::optional<EventRegistrationToken> new_window_requested;
-    std::optional<EventRegistrationToken> process_failed;
+    // The view's first navigation is the program's own (its Navigate, before
+    // any page exists); every later one starts in a page, but for the
+    // forward of the local start page, which is still the program's.
+    bool first_navigation_started = false;
+    bool programs_navigation_under_way = true;
+    // What ends each subscription, run by the destructor, newest first.
+    std::vector<std::function<void()>> unsubscribe;
 };
 
 namespace {
@@ -105,7 +114,7 @@ Status fill_parent(WebView2Host::State& state) {
     return checked(state.controller->put_Bounds(client), "put_Bounds");
 }
 
-Status apply_settings(WebView2Host::State& state, const WebViewOptions& options) {
+Status apply_controller_settings(WebView2Host::State& state, const WebViewOptions& options) {
     if (options.transparent) {
         auto controller2 = query_interface<ICoreWebView2Controller2>(state.controller, "ICoreWebView2Controller2");
         if (!controller2) return std::unexpected(controller2.error());
@@ -119,20 +128,19 @@ Status apply_settings(WebView2Host::State& state, const WebViewOptions& options)
     // dropped on the view would otherwise replace the HUD with the file.
     auto controller4 = query_interface<ICoreWebView2Controller4>(state.controller, "ICoreWebView2Controller4");
     if (!controller4) return std::unexpected(controller4.error());
-    if (auto status = checked((*controller4)->put_AllowExternalDrop(FALSE), "put_AllowExternalDrop"); !status) {
-        return status;
-    }
-    if (auto status = checked(state.webview->get_Settings(state.settings.put()), "get_Settings"); !status) {
-        return status;
-    }
-    const ComRef<ICoreWebView2Settings>& settings = state.settings;
+    return checked((*controller4)->put_AllowExternalDrop(FALSE), "put_AllowExternalDrop");
+}
+
+BOOL as_bool(bool on) { return on ? TRUE : FALSE; }
+
+Status apply_view_switches(const ComRef<ICoreWebView2Settings>& settings, const WebViewOptions& options) {
     struct Switch {
         std::string_view name;
         decltype(&ICoreWebView2Settings::put_IsZoomControlEnabled) put;
         bool on;
     };
-    // AreDefaultContextMenusEnabled keeps the runtime's default. A page that
-    // cannot be loaded leaves the view blank, never with the runtime's error page.
+    const EngineFurniture& furniture = page_engine_furniture;
+    // A page that cannot be loaded leaves the view blank, never with the runtime's error page.
     const std::array switches = {
         Switch{"put_IsZoomControlEnabled", &ICoreWebView2Settings::put_IsZoomControlEnabled, options.zoom_control},
         Switch{"put_IsScriptEnabled", &ICoreWebView2Settings::put_IsScriptEnabled, options.scripts},
@@ -140,11 +148,56 @@ Status apply_settings(WebView2Host::State& state, const WebViewOptions& options)
         // Each navigation turns web messages on for local content only, as it starts.
         Switch{"put_IsWebMessageEnabled", &ICoreWebView2Settings::put_IsWebMessageEnabled, false},
         Switch{"put_IsBuiltInErrorPageEnabled", &ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, false},
+        // With the runtime's dialogs off, each dialog comes to the host as ScriptDialogOpening.
+        Switch{"put_AreDefaultScriptDialogsEnabled", &ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled,
+               furniture.script_dialogs},
+        Switch{"put_IsStatusBarEnabled", &ICoreWebView2Settings::put_IsStatusBarEnabled, furniture.status_bar},
+        Switch{"put_AreDefaultContextMenusEnabled", &ICoreWebView2Settings::put_AreDefaultContextMenusEnabled,
+               furniture.context_menu},
     };
     for (const Switch& setting : switches) {
-        if (auto status = checked((settings.get()->*setting.put)(setting.on ? TRUE : FALSE), setting.name); !status) {
+        if (auto status = checked((settings.get()->*setting.put)(as_bool(setting.on)), setting.name); !status) {
             return status;
         }
+    }
+    return {};
+}
+
+// One switch of a later settings interface. Each of them is older than the
+// runtime the program needs, so one that a runtime lacks leaves that piece
+// of furniture as the runtime has it, and the program goes on.
+template <class Settings>
+Status apply_later_switch(const ComRef<ICoreWebView2Settings>& settings,
+                          HRESULT (STDMETHODCALLTYPE Settings::*put)(BOOL), std::string_view name, bool on) {
+    ComRef<Settings> later;
+    // dropped: a runtime without the interface keeps its default
+    if (FAILED(settings->QueryInterface(Settings::iid, reinterpret_cast<void**>(later.put())))) return {};
+    return checked((later.get()->*put)(as_bool(on)), name);
+}
+
+Status apply_settings(WebView2Host::State& state, const WebViewOptions& options) {
+    if (auto status = apply_controller_settings(state, options); !status) return status;
+    if (auto status = checked(state.webview->get_Settings(state.settings.put()), "get_Settings"); !status) {
+        return status;
+    }
+    const ComRef<ICoreWebView2Settings>& settings = state.settings;
+    if (auto status = apply_view_switches(settings, options); !status) return status;
+    const EngineFurniture& furniture = page_engine_furniture;
+    // Reload, print, find, zoom and the like: the keys still reach the page.
+    if (auto status = apply_later_switch(settings, &ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled,
+                                         "put_AreBrowserAcceleratorKeysEnabled", furniture.accelerator_keys);
+        !status) {
+        return status;
+    }
+    if (auto status = apply_later_switch(settings, &ICoreWebView2Settings5::put_IsPinchZoomEnabled,
+                                         "put_IsPinchZoomEnabled", furniture.pinch_zoom);
+        !status) {
+        return status;
+    }
+    if (auto status = apply_later_switch(settings, &ICoreWebView2Settings6::put_IsSwipeNavigationEnabled,
+                                         "put_IsSwipeNavigationEnabled", furniture.swipe_navigation);
+        !status) {
+        return status;
     }
     if (options.user_agent) {
         auto settings2 = query_interface<ICoreWebView2Settings2>(settings, "ICoreWebView2Settings2");
@@ -193,7 +246,9 @@ HRESULT answer_web_message(WebView2Host::State& state, ICoreWebView2* sender,
 
 // A page that could not be loaded leaves nothing over the game: the view is
 // hidden, and nothing shows it again for the rest of the run, whatever it
-// loads next. The program does not load the page again.
+// loads next. The program does not load the page again. Only the program's
+// own navigation decides that: one the page started itself (a link, an
+// external scheme, a download) that fails leaves the view as it is.
 HRESULT answer_navigation_end(WebView2Host::State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
     NavigationEnd end;
     BOOL succeeded = FALSE;
@@ -207,93 +262,162 @@ HRESULT answer_navigation_end(WebView2Host::State& state, ICoreWebView2Navigatio
                                        reinterpret_cast<void**>(with_status.put())))) {
         if (const HRESULT result = with_status->get_HttpStatusCode(&end.http_status); FAILED(result)) return result;
     }
-    if (!hides_the_view(end)) return S_OK;
+    const bool started_by_the_program = state.programs_navigation_under_way;
+    if (started_by_the_program && settles_the_programs_navigation(end, state.local_content)) {
+        state.programs_navigation_under_way = false;
+    }
+    if (!load_failure_clears_view(started_by_the_program) || !hides_the_view(end)) return S_OK;
     return state.controller->put_IsVisible(FALSE);
 }
 
 // Web messages reach the host only while local content is shown: the runtime
 // is told as each navigation of the view starts, before any of the new
-// document's script can run.
+// document's script can run. A navigation the page starts goes only where
+// the policy lets it; refused, it leaves the page as it is.
 HRESULT answer_navigation_start(WebView2Host::State& state, ICoreWebView2NavigationStartingEventArgs* args) {
     CoTaskString uri;
     if (const HRESULT result = args->get_Uri(uri.put()); FAILED(result)) return result;
+    const bool programs_own = !std::exchange(state.first_navigation_started, true);
+    if (!programs_own && !page_may_navigate_to(narrow(uri.view()))) return args->put_Cancel(TRUE);
     state.local_content = local_path(uri.view(), state.local_origin).has_value();
-    return state.settings->put_IsWebMessageEnabled(state.local_content ? TRUE : FALSE);
+    return state.settings->put_IsWebMessageEnabled(as_bool(state.local_content));
 }
 
-// The overlay is one window: a page's window.open or target=_blank opens
-// nothing, neither in the overlay nor in a browser window of the runtime's.
-HRESULT refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) { return args->put_Handled(TRUE); }
+// The end of the browser process or of the main frame's renderer leaves the
+// view without its page: it is hidden for the rest of the run, so that the
+// game shows through with no HUD, and the program goes on. The runtime brings
+// the other processes back by itself, and an unresponsive page may recover.
+HRESULT answer_process_failure(WebView2Host::State& state, ICoreWebView2ProcessFailedEventArgs* args) {
+    ProcessFailedKind kind{};
+    if (const HRESULT result = args->get_ProcessFailedKind(&kind); FAILED(result)) return result;
+    if (!process_end_clears_view(process_end_of(kind))) return S_OK;
+    return state.controller->put_IsVisible(FALSE);
+}
 
-// The web view's processes are gone: the view is hidden for the rest of the
-// run, so that the game shows through with no HUD, and the program goes on.
-HRESULT answer_process_failure(WebView2Host::State& state) { return state.controller->put_IsVisible(FALSE); }
+// The arguments an event's handler is given.
+template <class Handler, class Arguments>
+Arguments* arguments_of(HRESULT (STDMETHODCALLTYPE Handler::*invoke)(ICoreWebView2*, Arguments*));
 
-// Registers `react` for one event of the view through `add`, and keeps the
-// receipt in `token` for the destructor.
-template <class Handler, class Arguments, class Reaction, class Add>
-Status listen(WebView2Host::State& state, Add add, std::string_view name, std::optional<EventRegistrationToken>& token,
+// Registers `react` for one event of `source` through `add`; the destructor
+// ends the subscription through `remove`.
+template <class Source, class Owner, class Handler, class Reaction>
+Status listen(WebView2Host::State& state, const ComRef<Source>& source,
+              HRESULT (STDMETHODCALLTYPE Owner::*add)(Handler*, EventRegistrationToken*),
+              HRESULT (STDMETHODCALLTYPE Owner::*remove)(EventRegistrationToken), std::string_view name,
               Reaction react) {
+    using Arguments = std::remove_pointer_t<decltype(arguments_of(&Handler::Invoke))>;
     const auto handler = make_event_handler<Handler, Arguments>(std::move(react));
-    EventRegistrationToken received{};
-    if (auto status = checked((state.webview.get()->*add)(handler.get(), &received), name); !status) return status;
-    token = received;
+    EventRegistrationToken token{};
+    Owner* const owner = source.get();
+    if (auto status = checked((owner->*add)(handler.get(), &token), name); !status) return status;
+    // The state holds `source` until after the destructor has run this.
+    state.unsubscribe.emplace_back([owner, remove, token] {
+        (void)(owner->*remove)(token);  // dropped: closing follows, which ends the events as well
+    });
     return {};
 }
 
-Status listen_to_page(WebView2Host::State& state) {
+// The handlers reach the state through a plain pointer: the destructor ends
+// the subscriptions before the state goes.
+Status listen_to_navigation(WebView2Host::State& state) {
     const std::wstring filter = state.local_origin + L"/*";
     if (auto status = checked(state.webview->AddWebResourceRequestedFilter(filter.c_str(), WebResourceContext::all),
                               "AddWebResourceRequestedFilter");
         !status) {
         return status;
     }
-    // The handlers reach the state through a plain pointer: the destructor
-    // removes them before the state goes.
-    WebView2Host::State* const host_state = &state;
-    if (auto status = listen<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2WebResourceRequestedEventArgs>(
-            state, &ICoreWebView2::add_WebResourceRequested, "add_WebResourceRequested", state.web_resource_requested,
-            [host_state](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                return answer_web_resource(*host_state, args);
-            });
+    WebView2Host::State* const host = &state;
+    const ComRef<ICoreWebView2>& view = state.webview;
+    if (auto status = listen(state, view, &ICoreWebView2::add_WebResourceRequested,
+                             &ICoreWebView2::remove_WebResourceRequested, "add_WebResourceRequested",
+                             [host](ICoreWebView2*, auto* args) { return answer_web_resource(*host, args); });
         !status) {
         return status;
     }
-    if (auto status = listen<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
-            state, &ICoreWebView2::add_WebMessageReceived, "add_WebMessageReceived", state.web_message_received,
-            [host_state](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                return answer_web_message(*host_state, sender, args);
-            });
+    if (auto status =
+            listen(state, view, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+                   "add_WebMessageReceived",
+                   [host](ICoreWebView2* sender, auto* args) { return answer_web_message(*host, sender, args); });
         !status) {
         return status;
     }
-    if (auto status = listen<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-            state, &ICoreWebView2::add_NavigationCompleted, "add_NavigationCompleted", state.navigation_completed,
-            [host_state](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                return answer_navigation_end(*host_state, args);
-            });
+    if (auto status = listen(state, view, &ICoreWebView2::add_NavigationCompleted,
+                             &ICoreWebView2::remove_NavigationCompleted, "add_NavigationCompleted",
+                             [host](ICoreWebView2*, auto* args) { return answer_navigation_end(*host, args); });
         !status) {
         return status;
     }
-    if (auto status = listen<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
-            state, &ICoreWebView2::add_NavigationStarting, "add_NavigationStarting", state.navigation_starting,
-            [host_state](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                return answer_navigation_start(*host_state, args);
-            });
+    if (auto status = listen(state, view, &ICoreWebView2::add_NavigationStarting,
+                             &ICoreWebView2::remove_NavigationStarting, "add_NavigationStarting",
+                             [host](ICoreWebView2*, auto* args) { return answer_navigation_start(*host, args); });
         !status) {
         return status;
     }
-    if (auto status = listen<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
-            state, &ICoreWebView2::add_NewWindowRequested, "add_NewWindowRequested", state.new_window_requested,
-            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) { return refuse_new_window(args); });
+    return listen(state, view, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+                  "add_ProcessFailed",
+                  [host](ICoreWebView2*, auto* args) { return answer_process_failure(*host, args); });
+}
+
+// Downloads, client certificates and HTTP authentication, on the view's
+// ICoreWebView2_4, _5 and _10; other programs' schemes on its _18.
+Status listen_to_later_requests(WebView2Host::State& state) {
+    const ComRef<ICoreWebView2_10>& view10 = state.webview10;
+    if (auto status =
+            listen(state, view10, &ICoreWebView2_10::add_DownloadStarting, &ICoreWebView2_10::remove_DownloadStarting,
+                   "add_DownloadStarting", [](ICoreWebView2*, auto* args) { return answer_download(args); });
         !status) {
         return status;
     }
-    return listen<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
-        state, &ICoreWebView2::add_ProcessFailed, "add_ProcessFailed", state.process_failed,
-        [host_state](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) {
-            return answer_process_failure(*host_state);
-        });
+    if (auto status = listen(state, view10, &ICoreWebView2_10::add_ClientCertificateRequested,
+                             &ICoreWebView2_10::remove_ClientCertificateRequested, "add_ClientCertificateRequested",
+                             [](ICoreWebView2*, auto* args) { return answer_client_certificate_request(args); });
+        !status) {
+        return status;
+    }
+    if (auto status = listen(state, view10, &ICoreWebView2_10::add_BasicAuthenticationRequested,
+                             &ICoreWebView2_10::remove_BasicAuthenticationRequested, "add_BasicAuthenticationRequested",
+                             [](ICoreWebView2*, auto* args) { return answer_basic_authentication(args); });
+        !status) {
+        return status;
+    }
+    // dropped: a runtime before 1.0.1823 has no such event, and asks the
+    // player itself before a frame's link starts another program
+    if (FAILED(state.webview->QueryInterface(ICoreWebView2_18::iid, reinterpret_cast<void**>(state.webview18.put())))) {
+        return {};
+    }
+    return listen(state, state.webview18, &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+                  &ICoreWebView2_18::remove_LaunchingExternalUriScheme, "add_LaunchingExternalUriScheme",
+                  [](ICoreWebView2*, auto* args) { return answer_external_scheme(args); });
+}
+
+// What the page asks of the runtime beside its navigations, each answered by
+// the policy. ContainsFullScreenElementChanged is not listened to: the
+// runtime then leaves the window as it is, and a page's full-screen element
+// only fills the view, which fills the monitor already.
+Status listen_to_page_requests(WebView2Host::State& state) {
+    const ComRef<ICoreWebView2>& view = state.webview;
+    if (auto status =
+            listen(state, view, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+                   "add_NewWindowRequested", [](ICoreWebView2*, auto* args) { return answer_new_window(args); });
+        !status) {
+        return status;
+    }
+    if (auto status =
+            listen(state, view, &ICoreWebView2::add_ScriptDialogOpening, &ICoreWebView2::remove_ScriptDialogOpening,
+                   "add_ScriptDialogOpening", [](ICoreWebView2*, auto* args) { return answer_script_dialog(args); });
+        !status) {
+        return status;
+    }
+    if (auto status = listen(state, view, &ICoreWebView2::add_PermissionRequested,
+                             &ICoreWebView2::remove_PermissionRequested, "add_PermissionRequested",
+                             [](ICoreWebView2*, auto* args) { return answer_permission_request(args); });
+        !status) {
+        return status;
+    }
+    auto view10 = query_interface<ICoreWebView2_10>(view, "ICoreWebView2_10");
+    if (!view10) return std::unexpected(view10.error());
+    state.webview10 = std::move(*view10);
+    return listen_to_later_requests(state);
 }
 
 }  // namespace
@@ -322,7 +446,8 @@ Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND parent, const We
     }
 
     if (auto status = apply_settings(state, options); !status) return std::unexpected(status.error());
-    if (auto status = listen_to_page(state); !status) return std::unexpected(status.error());
+    if (auto status = listen_to_navigation(state); !status) return std::unexpected(status.error());
+    if (auto status = listen_to_page_requests(state); !status) return std::unexpected(status.error());
     if (auto status = fill_parent(state); !status) return std::unexpected(status.error());
     if (auto status = checked(state.controller->put_IsVisible(TRUE), "put_IsVisible"); !status) {
         return std::unexpected(status.error());
@@ -355,24 +480,8 @@ void WebView2Host::parent_moved() {
 }
 
 WebView2Host::~WebView2Host() {
-    struct Subscription {
-        std::optional<EventRegistrationToken> State::*token;
-        HRESULT (STDMETHODCALLTYPE ICoreWebView2::*remove)(EventRegistrationToken);
-    };
-    constexpr std::array subscriptions{
-        Subscription{&State::web_resource_requested, &ICoreWebView2::remove_WebResourceRequested},
-        Subscription{&State::web_message_received, &ICoreWebView2::remove_WebMessageReceived},
-        Subscription{&State::navigation_completed, &ICoreWebView2::remove_NavigationCompleted},
-        Subscription{&State::navigation_starting, &ICoreWebView2::remove_NavigationStarting},
-        Subscription{&State::new_window_requested, &ICoreWebView2::remove_NewWindowRequested},
-        Subscription{&State::process_failed, &ICoreWebView2::remove_ProcessFailed},
-    };
-    // Removed first, so that no event reaches the state while it goes.
-    for (const Subscription& subscription : subscriptions) {
-        const std::optional<EventRegistrationToken>& token = (*state_).*subscription.token;
-        // dropped: closing follows, which ends the events as well
-        if (token) static_cast<void>((state_->webview.get()->*subscription.remove)(*token));
-    }
+    // Ended first, so that no event reaches the state while it goes.
+    for (auto end = state_->unsubscribe.rbegin(); end != state_->unsubscribe.rend(); ++end) (*end)();
     if (state_->controller) {
         // dropped: the references are released all the same
         static_cast<void>(state_->controller->Close());

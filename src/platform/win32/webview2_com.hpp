@@ -19,7 +19,13 @@
 //       not order;
 //  [x]  other hosts' own declarations found by IID in public code (C#, Delphi,
 //       Java, Rust and mingw headers), for the IIDs and the slot numbers they
-//       call.
+//       call;
+//  [h2] the MIDL-generated WebView2.h of a later SDK (up to ICoreWebView2_22),
+//       as vendored in raseledutools/RasFocus-Exe-Release (WebView2.h): the
+//       C++ declarations of ICoreWebView2_7 to _18 and their C tables, which
+//       list every inherited method in slot order from ICoreWebView2_2 on;
+//  [tl] the IIDs of the SDK's type library as WebView4Delphi's
+//       uWVTypeLibrary.pas lists them, generated from it.
 #pragma once
 
 #include <windows.h>
@@ -56,13 +62,38 @@ enum class WebResourceContext : std::int32_t { all = 0 };
 // NEXT, PREVIOUS.
 enum class MoveFocusReason : std::int32_t { programmatic = 0, next = 1, previous = 2 };
 
-// COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum ([v1_enum]) whose first
-// value is BROWSER_PROCESS_EXITED; later SDKs add values after the last.
+// COREWEBVIEW2_PROCESS_FAILED_KIND, a 32-bit enum ([v1_enum]) numbered from 0
+// in the order of [tl] and [x]; later SDKs may add values after the last.
 enum class ProcessFailedKind : std::int32_t {
     browser_process_exited = 0,
     render_process_exited,
-    render_process_unresponsive
+    render_process_unresponsive,
+    frame_render_process_exited,
+    utility_process_exited,
+    sandbox_helper_process_exited,
+    gpu_process_exited,
+    ppapi_plugin_process_exited,
+    ppapi_broker_process_exited,
+    unknown_process_exited,
 };
+
+// COREWEBVIEW2_SCRIPT_DIALOG_KIND, a 32-bit enum ([v1_enum]) numbered from 0.
+enum class ScriptDialogKind : std::int32_t { alert = 0, confirm, prompt, beforeunload };
+
+// COREWEBVIEW2_PERMISSION_KIND, a 32-bit enum ([v1_enum]) numbered from 0 in
+// the order of [tl]; later SDKs add values after the last.
+enum class PermissionKind : std::int32_t {
+    unknown_permission = 0,
+    microphone,
+    camera,
+    geolocation,
+    notifications,
+    other_sensors,
+    clipboard_read,
+};
+
+// COREWEBVIEW2_PERMISSION_STATE, a 32-bit enum ([v1_enum]): DEFAULT, ALLOW, DENY.
+enum class PermissionState : std::int32_t { default_state = 0, allow = 1, deny = 2 };
 
 // COREWEBVIEW2_WEB_ERROR_STATUS, a 32-bit enum ([v1_enum]) numbered from 0 in
 // the order of [h]; later SDKs add values after the last.
@@ -92,6 +123,7 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
@@ -104,6 +136,12 @@ struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2ScriptDialogOpeningEventArgs;
+struct ICoreWebView2PermissionRequestedEventArgs;
+struct ICoreWebView2DownloadStartingEventArgs;
+struct ICoreWebView2ClientCertificateRequestedEventArgs;
+struct ICoreWebView2BasicAuthenticationRequestedEventArgs;
+struct ICoreWebView2LaunchingExternalUriSchemeEventArgs;
 
 // A COM object ends with its last Release, never by a delete through an
 // interface, so the interfaces have no virtual destructor (none may be added:
@@ -159,6 +197,47 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
     static constexpr IID iid = {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_ScriptDialogOpening takes it; SDK 0.9.430.
+struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
+    static constexpr IID iid = {0xef381bf9, 0xafa8, 0x4e37, {0x91, 0xc4, 0x8a, 0xc4, 0x85, 0x24, 0xbd, 0xfb}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ScriptDialogOpeningEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_PermissionRequested takes it; SDK 0.9.430.
+struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
+    static constexpr IID iid = {0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_DownloadStarting takes it; SDK 1.0.902.49.
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    static constexpr IID iid = {0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_ClientCertificateRequested takes it; SDK 1.0.961.33.
+struct ICoreWebView2ClientCertificateRequestedEventHandler : IUnknown {
+    static constexpr IID iid = {0xd7175ba2, 0xbcc3, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ClientCertificateRequestedEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_BasicAuthenticationRequested takes it; SDK 1.0.1150.38.
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler : IUnknown {
+    static constexpr IID iid = {0x58b4d6c2, 0x18d4, 0x497e, {0xb3, 0x9b, 0x9a, 0x96, 0x53, 0x3f, 0xa2, 0x78}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2BasicAuthenticationRequestedEventArgs* args) = 0;
+};
+
+// [tl] [h2]: one method, as [h2]'s add_LaunchingExternalUriScheme takes it; SDK 1.0.1823.32.
+struct ICoreWebView2LaunchingExternalUriSchemeEventHandler : IUnknown {
+    static constexpr IID iid = {0x74f712e0, 0x8165, 0x43a9, {0xa1, 0x3f, 0x0c, 0xce, 0x59, 0x7e, 0x75, 0xdf}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) = 0;
 };
 
 // [h] [rs] [ms] [x]: 5 methods, all declared.
@@ -268,6 +347,37 @@ struct ICoreWebView2Settings2 : ICoreWebView2Settings {
     virtual HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR user_agent) = 0;
 };
 
+// [rs] [ms] [tl]: 2 methods after ICoreWebView2Settings2's; SDK 1.0.864.35.
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+    static constexpr IID iid = {0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
+    virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;
+};
+
+// [rs] [ms] [tl]: 4 methods after ICoreWebView2Settings3's; SDK 1.0.902.49.
+// Declared only as the base of ICoreWebView2Settings5.
+struct ICoreWebView2Settings4 : ICoreWebView2Settings3 {
+    static constexpr IID iid = {0xcb56846c, 0x4168, 0x4d53, {0xb0, 0x4f, 0x03, 0xb6, 0xd6, 0x79, 0x6f, 0xf2}};
+    virtual HRESULT STDMETHODCALLTYPE get_IsPasswordAutosaveEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsGeneralAutofillEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL enabled) = 0;
+};
+
+// [rs] [ms] [tl]: 2 methods after ICoreWebView2Settings4's; SDK 1.0.902.49.
+struct ICoreWebView2Settings5 : ICoreWebView2Settings4 {
+    static constexpr IID iid = {0x183e7052, 0x1d03, 0x43a0, {0xab, 0x99, 0x98, 0xe0, 0x43, 0xb6, 0x6b, 0x39}};
+    virtual HRESULT STDMETHODCALLTYPE get_IsPinchZoomEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL enabled) = 0;
+};
+
+// [rs] [ms] [tl]: 2 methods after ICoreWebView2Settings5's; SDK 1.0.992.28.
+struct ICoreWebView2Settings6 : ICoreWebView2Settings5 {
+    static constexpr IID iid = {0x11cb3acd, 0x9bc8, 0x43b8, {0x83, 0xbf, 0xf4, 0x07, 0x53, 0x71, 0x4f, 0x87}};
+    virtual HRESULT STDMETHODCALLTYPE get_IsSwipeNavigationEnabled(BOOL* enabled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL enabled) = 0;
+};
+
 // [h] [rs] [ms] [x]: 58 methods, all declared ([rs]: webview2-sys "58 methods",
 // webview2-com-sys ICoreWebView2_Vtbl "59 fields" with the IUnknown base;
 // [x] counts 61 slots with IUnknown's 3 and calls get_Settings at slot 3).
@@ -294,9 +404,11 @@ struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted(IUnknown* handler,
                                                                    EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                                                              EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                              EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                         EventRegistrationToken* token) = 0;
@@ -343,6 +455,170 @@ struct ICoreWebView2 : IUnknown {
                                                                        WebResourceContext resource_context) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) = 0;
+};
+
+// ICoreWebView2_2 to ICoreWebView2_18, each extending the one before: [h2]'s
+// C tables give every method of the chain in slot order, [tl] the IIDs. The
+// host calls four of them (DownloadStarting, ClientCertificateRequested,
+// BasicAuthenticationRequested, LaunchingExternalUriScheme); the others hold
+// their slots, with IUnknown* for the interfaces not declared here and
+// std::int32_t for their enums.
+
+// [h2] [tl]: 7 methods after ICoreWebView2's.
+struct ICoreWebView2_2 : ICoreWebView2 {
+    static constexpr IID iid = {0x9e8f0cf8, 0xe670, 0x4b5e, {0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c}};
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(IUnknown* handler,
+                                                                      EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CookieManager(IUnknown** cookie_manager) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) = 0;
+};
+
+// [h2] [tl]: 5 methods after ICoreWebView2_2's.
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    static constexpr IID iid = {0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+    virtual HRESULT STDMETHODCALLTYPE TrySuspend(IUnknown* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Resume() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL* is_suspended) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR host_name, LPCWSTR folder_path,
+                                                                        std::int32_t access_kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR host_name) = 0;
+};
+
+// [h2] [tl]: 4 methods after ICoreWebView2_3's; SDK 1.0.902.49.
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    static constexpr IID iid = {0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+    virtual HRESULT STDMETHODCALLTYPE add_FrameCreated(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) = 0;
+};
+
+// [h2] [tl]: 2 methods after ICoreWebView2_4's; SDK 1.0.961.33.
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+    static constexpr IID iid = {0xbedb11b8, 0xd63c, 0x11eb, {0xb8, 0xbc, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+        ICoreWebView2ClientCertificateRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventRegistrationToken token) = 0;
+};
+
+// [h2] [tl]: 1 method after ICoreWebView2_5's.
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+    static constexpr IID iid = {0x499aadac, 0xd92c, 0x4589, {0x8a, 0x75, 0x11, 0x1b, 0xfc, 0x16, 0x77, 0x95}};
+    virtual HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() = 0;
+};
+
+// [h2] [tl]: 1 method after ICoreWebView2_6's.
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+    static constexpr IID iid = {0x79c24d83, 0x09a3, 0x45ae, {0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40}};
+    virtual HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR result_file_path, IUnknown* print_settings,
+                                                 IUnknown* handler) = 0;
+};
+
+// [h2] [tl]: 7 methods after ICoreWebView2_7's.
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+    static constexpr IID iid = {0xe9632730, 0x6e1e, 0x43ab, {0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94}};
+    virtual HRESULT STDMETHODCALLTYPE add_IsMutedChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(IUnknown* handler,
+                                                                        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL* value) = 0;
+};
+
+// [h2] [tl]: 9 methods after ICoreWebView2_8's.
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+    static constexpr IID iid = {0x4d7b2eab, 0x9fdc, 0x468d, {0xb9, 0x98, 0xa9, 0x26, 0x0b, 0x5e, 0xd6, 0x51}};
+    virtual HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(IUnknown* handler,
+                                                                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() = 0;
+    virtual HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(std::int32_t* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(std::int32_t value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT value) = 0;
+};
+
+// [h2] [tl]: 2 methods after ICoreWebView2_9's; SDK 1.0.1150.38.
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+    static constexpr IID iid = {0xb1690564, 0x6f5a, 0x4983, {0x8e, 0x48, 0x31, 0xd1, 0x14, 0x3f, 0xec, 0xdb}};
+    virtual HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+        ICoreWebView2BasicAuthenticationRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventRegistrationToken token) = 0;
+};
+
+// [h2] [tl]: 3 methods after ICoreWebView2_10's.
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+    static constexpr IID iid = {0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
+    virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(LPCWSTR session_id, LPCWSTR method_name,
+                                                                           LPCWSTR parameters_as_json,
+                                                                           IUnknown* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
+};
+
+// [h2] [tl]: 3 methods after ICoreWebView2_11's.
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+    static constexpr IID iid = {0x35d69927, 0xbcfa, 0x4566, {0x93, 0x49, 0x6b, 0x3e, 0x0d, 0x15, 0x4c, 0xac}};
+    virtual HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* value) = 0;
+};
+
+// [h2] [tl]: 1 method after ICoreWebView2_12's.
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+    static constexpr IID iid = {0xf75f09a8, 0x667e, 0x4983, {0x88, 0xd6, 0xc8, 0x77, 0x3f, 0x31, 0x5e, 0x84}};
+    virtual HRESULT STDMETHODCALLTYPE get_Profile(IUnknown** value) = 0;
+};
+
+// [h2] [tl]: 3 methods after ICoreWebView2_13's.
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+    static constexpr IID iid = {0x6daa4f10, 0x4a90, 0x4753, {0x88, 0x98, 0x77, 0xc5, 0xdf, 0x53, 0x41, 0x65}};
+    virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(IUnknown* handler,
+                                                                         EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(IUnknown* handler) = 0;
+};
+
+// [h2] [tl]: 4 methods after ICoreWebView2_14's.
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+    static constexpr IID iid = {0x517b2d1d, 0x7dae, 0x4a66, {0xa4, 0xf4, 0x10, 0x35, 0x2f, 0xfb, 0x95, 0x18}};
+    virtual HRESULT STDMETHODCALLTYPE add_FaviconChanged(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFavicon(std::int32_t format, IUnknown* completed_handler) = 0;
+};
+
+// [h2] [tl]: 3 methods after ICoreWebView2_15's.
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+    static constexpr IID iid = {0x0eb34dc9, 0x9f91, 0x41e1, {0x86, 0x39, 0x95, 0xcd, 0x59, 0x43, 0x90, 0x6b}};
+    virtual HRESULT STDMETHODCALLTYPE Print(IUnknown* print_settings, IUnknown* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ShowPrintUI(std::int32_t print_dialog_kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PrintToPdfStream(IUnknown* print_settings, IUnknown* handler) = 0;
+};
+
+// [h2] [tl]: 1 method after ICoreWebView2_16's.
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+    static constexpr IID iid = {0x702e75d4, 0xfd44, 0x434d, {0x9d, 0x70, 0x1a, 0x68, 0xa6, 0xb1, 0x19, 0x2a}};
+    virtual HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(IUnknown* shared_buffer, std::int32_t access,
+                                                               LPCWSTR additional_data_as_json) = 0;
+};
+
+// [h2] [tl]: 2 methods after ICoreWebView2_17's; SDK 1.0.1823.32, newer than
+// the runtime the program needs, so the host asks for it and goes on without.
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+    static constexpr IID iid = {0x7a626017, 0x28be, 0x49b2, {0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52, 0x2d, 0x90}};
+    virtual HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(
+        ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken token) = 0;
 };
 
 // [h] [rs] [ms] [x]: 3 methods, all declared.
@@ -434,6 +710,101 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
 struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     static constexpr IID iid = {0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* process_failed_kind) = 0;
+};
+
+// [rs] [ms] [tl]: 8 methods, all declared; SDK 0.9.430.
+struct ICoreWebView2ScriptDialogOpeningEventArgs : IUnknown {
+    static constexpr IID iid = {0x7390bb70, 0xabe0, 0x4843, {0x95, 0x29, 0xf1, 0x43, 0xb3, 0x1b, 0x03, 0xd6}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(ScriptDialogKind* kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Accept() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* default_text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* result_text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR result_text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [rs] [ms] [tl] [x]: 6 methods, all declared; SDK 0.9.430.
+struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
+    static constexpr IID iid = {0x973ae2ef, 0xff18, 0x4894, {0x8f, 0xb2, 0x3c, 0x75, 0x8f, 0x04, 0x68, 0x10}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(PermissionKind* permission_kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* is_user_initiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_State(PermissionState* state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_State(PermissionState state) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [rs] [ms] [tl]: 2 methods after ICoreWebView2PermissionRequestedEventArgs';
+// SDK 1.0.1245.22. Declared only as the base of the third: Handled keeps a
+// frame's request from reaching the view's handler, which is the host's only one.
+struct ICoreWebView2PermissionRequestedEventArgs2 : ICoreWebView2PermissionRequestedEventArgs {
+    static constexpr IID iid = {0x74d7127f, 0x9de6, 0x4200, {0x87, 0x34, 0x42, 0xd6, 0xfb, 0x4f, 0xf7, 0x41}};
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+// [rs] [ms] [tl]: 2 methods after ICoreWebView2PermissionRequestedEventArgs2's;
+// SDK 1.0.1661.34, newer than the runtime the program needs.
+struct ICoreWebView2PermissionRequestedEventArgs3 : ICoreWebView2PermissionRequestedEventArgs2 {
+    static constexpr IID iid = {0xe61670bc, 0x3dce, 0x4177, {0x86, 0xd2, 0xc6, 0x29, 0xae, 0x3c, 0xb6, 0xac}};
+    virtual HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL* saves_in_profile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves_in_profile) = 0;
+};
+
+// [rs] [ms] [tl]: 8 methods, all declared; SDK 1.0.902.49.
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    static constexpr IID iid = {0xe99bbe21, 0x43e9, 0x4544, {0xa7, 0x32, 0x28, 0x27, 0x64, 0xea, 0xfa, 0x60}};
+    virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(IUnknown** download_operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* result_file_path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR result_file_path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [rs] [ms] [tl]: 12 methods, all declared; SDK 1.0.961.33.
+struct ICoreWebView2ClientCertificateRequestedEventArgs : IUnknown {
+    static constexpr IID iid = {0xbc59db28, 0xbcc3, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+    virtual HRESULT STDMETHODCALLTYPE get_Host(LPWSTR* host) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Port(int* port) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsProxy(BOOL* is_proxy) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AllowedCertificateAuthorities(IUnknown** authorities) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_MutuallyTrustedCertificates(IUnknown** certificates) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectedCertificate(IUnknown** certificate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_SelectedCertificate(IUnknown* certificate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [rs] [ms] [tl]: 6 methods, all declared; SDK 1.0.1150.38.
+struct ICoreWebView2BasicAuthenticationRequestedEventArgs : IUnknown {
+    static constexpr IID iid = {0xef05516f, 0xd897, 0x4f9e, {0xb6, 0x72, 0xd8, 0xe2, 0x30, 0x7a, 0x3f, 0xb0}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* challenge) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Response(IUnknown** response) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [ms] [tl] [x]: 6 methods, all declared; SDK 1.0.1823.32. [ms] lists the
+// members by name only; the order is that of hosts generated from the type
+// library ([x], which calls get_Cancel at slot 6).
+struct ICoreWebView2LaunchingExternalUriSchemeEventArgs : IUnknown {
+    static constexpr IID iid = {0x07d1a6c3, 0x7175, 0x4ba1, {0x93, 0x06, 0xe5, 0x93, 0xca, 0x07, 0xe4, 0x6c}};
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* initiating_origin) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* is_user_initiated) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
 };
 
 #pragma GCC diagnostic pop

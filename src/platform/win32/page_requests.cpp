@@ -1,0 +1,127 @@
+#include "platform/win32/page_requests.hpp"
+
+#include "platform/win32/com_objects.hpp"
+
+namespace qv::win32 {
+
+using webview2::ICoreWebView2BasicAuthenticationRequestedEventArgs;
+using webview2::ICoreWebView2ClientCertificateRequestedEventArgs;
+using webview2::ICoreWebView2DownloadStartingEventArgs;
+using webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs;
+using webview2::ICoreWebView2NewWindowRequestedEventArgs;
+using webview2::ICoreWebView2PermissionRequestedEventArgs;
+using webview2::ICoreWebView2PermissionRequestedEventArgs3;
+using webview2::ICoreWebView2ScriptDialogOpeningEventArgs;
+using webview2::PermissionKind;
+using webview2::PermissionState;
+using webview2::ProcessFailedKind;
+using webview2::ScriptDialogKind;
+
+namespace {
+
+// Only `proceed` lets a request go on as the runtime would have it; every
+// other answer keeps the runtime from showing, writing or starting anything.
+bool goes_ahead(PageRequest request) { return answer_to(request) == PageAnswer::proceed; }
+
+PageRequest dialog_request(ScriptDialogKind kind) {
+    switch (kind) {
+        case ScriptDialogKind::alert:
+            return PageRequest::alert;
+        case ScriptDialogKind::confirm:
+            return PageRequest::confirm;
+        case ScriptDialogKind::prompt:
+            return PageRequest::prompt;
+        case ScriptDialogKind::beforeunload:
+            return PageRequest::leave_page;
+    }
+    return PageRequest::alert;  // a kind newer than the declarations returns at once, as an alert does
+}
+
+}  // namespace
+
+// The runtime's own dialogs are off, so none is shown whatever the answer;
+// returning without Accept is the dialog's cancel: alert returns, confirm
+// answers false, prompt null, and a beforeunload handler keeps its page.
+HRESULT answer_script_dialog(ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+    ScriptDialogKind kind{};
+    if (const HRESULT result = args->get_Kind(&kind); FAILED(result)) return result;
+    if (!goes_ahead(dialog_request(kind))) return S_OK;
+    return args->Accept();
+}
+
+HRESULT answer_permission_request(ICoreWebView2PermissionRequestedEventArgs* args) {
+    PermissionKind kind{};
+    if (const HRESULT result = args->get_PermissionKind(&kind); FAILED(result)) return result;
+    const PageRequest request =
+        kind == PermissionKind::notifications ? PageRequest::notification : PageRequest::permission;
+    // A state left at its default is the runtime's prompt to the player.
+    if (goes_ahead(request)) return S_OK;
+    // Saved in the profile, as the runtime does by default, a refusal would
+    // answer the site's later requests too, in later runs as well. A runtime
+    // before 1.0.1661 has no such choice.
+    ComRef<ICoreWebView2PermissionRequestedEventArgs3> choice;
+    if (SUCCEEDED(args->QueryInterface(ICoreWebView2PermissionRequestedEventArgs3::iid,
+                                       reinterpret_cast<void**>(choice.put())))) {
+        if (const HRESULT result = choice->put_SavesInProfile(FALSE); FAILED(result)) return result;
+    }
+    return args->put_State(PermissionState::deny);
+}
+
+// Cancelled, nothing is written; handled, the runtime shows no download
+// flyout for it.
+HRESULT answer_download(ICoreWebView2DownloadStartingEventArgs* args) {
+    if (goes_ahead(PageRequest::download)) return S_OK;
+    if (const HRESULT result = args->put_Cancel(TRUE); FAILED(result)) return result;
+    return args->put_Handled(TRUE);
+}
+
+// Handled with no certificate selected: the server is answered without one,
+// and the runtime shows no certificate picker.
+HRESULT answer_client_certificate_request(ICoreWebView2ClientCertificateRequestedEventArgs* args) {
+    if (goes_ahead(PageRequest::client_certificate)) return S_OK;
+    return args->put_Handled(TRUE);
+}
+
+// Cancelled, no sign-in dialog is shown and no credentials are sent.
+HRESULT answer_basic_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+    if (goes_ahead(PageRequest::http_authentication)) return S_OK;
+    return args->put_Cancel(TRUE);
+}
+
+// Cancelled, no other program starts and the runtime asks nothing.
+HRESULT answer_external_scheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+    if (goes_ahead(PageRequest::external_program)) return S_OK;
+    return args->put_Cancel(TRUE);
+}
+
+// Handled with no view given, a page's window.open or target=_blank opens
+// nothing, neither in the overlay nor in a browser window of the runtime's.
+HRESULT answer_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (goes_ahead(PageRequest::new_window)) return S_OK;
+    return args->put_Handled(TRUE);
+}
+
+EngineProcessEnd process_end_of(ProcessFailedKind kind) {
+    switch (kind) {
+        case ProcessFailedKind::browser_process_exited:
+            return EngineProcessEnd::browser;
+        case ProcessFailedKind::render_process_exited:
+            return EngineProcessEnd::main_frame_renderer;
+        case ProcessFailedKind::render_process_unresponsive:
+            return EngineProcessEnd::renderer_unresponsive;
+        case ProcessFailedKind::frame_render_process_exited:
+            return EngineProcessEnd::sub_frame_renderer;
+        case ProcessFailedKind::gpu_process_exited:
+            return EngineProcessEnd::gpu;
+        case ProcessFailedKind::utility_process_exited:
+            return EngineProcessEnd::utility;
+        case ProcessFailedKind::sandbox_helper_process_exited:
+        case ProcessFailedKind::ppapi_plugin_process_exited:
+        case ProcessFailedKind::ppapi_broker_process_exited:
+        case ProcessFailedKind::unknown_process_exited:
+            return EngineProcessEnd::other;
+    }
+    return EngineProcessEnd::other;  // a kind newer than the declarations
+}
+
+}  // namespace qv::win32
