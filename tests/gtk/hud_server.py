@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A loopback HTTPS server for the HUD test page.
 
-Serves PAGE at /overlay, takes POST /report from the page, and writes one
+Serves PAGE at /overlay, a Basic authentication challenge at /auth, a 5 MB
+attachment at /download, takes POST /report from the page, and writes one
 line per request ("GET /overlay?app=1.2.1") and per report ("REPORT {...}")
 to LOG. With --operations FILE, the page's "/*OPERATIONS*/[]" becomes the
 JSON list of FILE's lines; with --status N the page comes with that status;
@@ -37,9 +38,26 @@ class HudServer:
             def log_message(self, *_):
                 pass
 
+            def answer(self, code, headers, body):
+                self.send_response(code)
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
             def do_GET(self):
                 hear("GET", self.path)
-                if self.path.split("?")[0] != "/overlay":
+                path = self.path.split("?")[0]
+                if path == "/auth":
+                    self.answer(401, [("WWW-Authenticate", 'Basic realm="HUD sign-in"')], b"sign in")
+                    return
+                if path == "/download":
+                    self.answer(200, [("Content-Type", "application/octet-stream"),
+                                      ("Content-Disposition", 'attachment; filename="qv-download.bin"')],
+                                b"\0" * (5 << 20))
+                    return
+                if path != "/overlay":
                     self.send_error(404)
                     return
                 self.send_response(status)

@@ -37,6 +37,7 @@ WORK = tempfile.mkdtemp(prefix="qv-scenario.")
 # ---- the pieces of the desktop ----
 
 def hud_server(page="hud_page.html", extra=()):
+    """Serves PAGE (a file of this folder, or a path) as the HUD page."""
     log = os.path.join(WORK, "hud.log")
     server = start(["/usr/bin/python3", os.path.join(HERE, "hud_server.py"), "--cert", os.environ["QV_CERT"],
                     "--key", os.environ["QV_KEY"], "--port", os.environ["QV_HUD_PORT"],
@@ -721,6 +722,135 @@ def scenario_teeworlds():
     game.say("after")
     wait_until(lambda: game.chat() == ["before", "after"], "the chat typed back in PLAYING, without a click",
                on_timeout=lambda: str(game.chat()))
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+# The HUD page of the page-policy cases: the tests' green panel, a heartbeat,
+# and what the case does. `report` posts to the server; `then` runs once the
+# page has loaded.
+POLICY_PAGE = """<!doctype html><html><head><meta charset="utf-8"><style>
+html, body { margin: 0; background: transparent; }
+#panel { position: absolute; left: 100px; top: 100px; width: 300px; height: 150px; background: #00ff00; }
+#panel input { width: 300px; height: 150px; opacity: 0; }
+</style></head><body><div id="panel">%(panel)s</div><script>
+const report = (what) => fetch('/report', {method: 'POST', body: JSON.stringify(what), keepalive: true});
+const then = (act) => window.addEventListener('load', () => setTimeout(act, 300));
+setInterval(() => report({event: 'alive', href: location.href}), 500);
+%(script)s
+</script></body></html>"""
+
+# Each case: what the page does (a script, and what its panel holds), the
+# mode it is in (a click on its panel in MOUSE ON first), and what the page
+# reports or the server sees: nothing of the engine's ever shows.
+POLICY_CASES = {
+    "dialogs": ("then(() => { const c = confirm('Sure?'); const p = prompt('Name?', 'tee'); alert('!');"
+                " report({event: 'dialogs', confirm: c, prompt: p}); });", "", "playing",
+                lambda log: [r for r in reports(log) if r["event"] == "dialogs"] ==
+                [{"event": "dialogs", "confirm": False, "prompt": None}]),
+    "leave_page": ("window.onbeforeunload = (e) => { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };"
+                   "then(() => { if (!location.search.includes('second')) location.href = '/overlay?second'; });",
+                   "", "playing", lambda log: "/overlay?second" in requests(log)),
+    "print": ("then(() => { print(); setInterval(() => print(), 700); report({event: 'printed'}); });", "",
+              "playing", lambda log: any(r["event"] == "printed" for r in reports(log))),
+    "authentication": ("then(() => fetch('/auth').then((r) => report({event: 'auth', status: r.status}),"
+                       " () => report({event: 'auth', status: 'failed'})));", "", "playing",
+                       lambda log: any(r["event"] == "auth" for r in reports(log))),
+    "download": ("then(() => { const a = document.createElement('a'); a.href = '/download'; a.download = 'x.bin';"
+                 " document.body.append(a); a.click(); const f = document.createElement('iframe');"
+                 " f.style.display = 'none'; f.src = '/download'; document.body.append(f); });", "", "playing",
+                 lambda log: requests(log).count("/download") >= 1),
+    "external": ("then(() => { location.href = 'steam://run/440'; setTimeout(() => { location.href ="
+                 " 'mailto:player@example.com'; }, 300); setTimeout(() => { location.href = 'file:///etc/hostname'; },"
+                 " 600); setTimeout(() => report({event: 'stayed', href: location.href}), 1200); });", "",
+                 "playing", lambda log: any(r["event"] == "stayed" and r["href"].startswith(HUD)
+                                            for r in reports(log))),
+    "permissions": ("then(async () => { const outcome = async (ask) => { try { await ask(); return 'granted'; }"
+                    " catch (e) { return 'refused'; } };"
+                    " report({event: 'permissions',"
+                    " media: await outcome(() => navigator.mediaDevices.getUserMedia({audio: true})),"
+                    " place: await outcome(() => new Promise((ok, no) => navigator.geolocation.getCurrentPosition("
+                    "ok, no))), notify: await Notification.requestPermission(),"
+                    " clipboard: await outcome(() => navigator.clipboard.readText())}); });", "", "playing",
+                    lambda log: [{k: v for k, v in r.items() if k != "event"} for r in reports(log)
+                                 if r["event"] == "permissions"] ==
+                    [{"media": "refused", "place": "refused", "notify": "denied", "clipboard": "refused"}]),
+    "pointer_lock": ("document.addEventListener('pointerlockerror', () => report({event: 'lock', outcome: 'refused'}));"
+                     "document.addEventListener('pointerlockchange', () => report({event: 'lock', outcome:"
+                     " document.pointerLockElement ? 'held' : 'released'}));"
+                     "document.getElementById('panel').addEventListener('click', () =>"
+                     " document.getElementById('panel').requestPointerLock());", "", "mouse_on",
+                     lambda log: {"event": "lock", "outcome": "refused"} in reports(log)),
+    "fullscreen": ("document.getElementById('panel').addEventListener('click', () =>"
+                   " (document.body.requestFullscreen ? document.body.requestFullscreen() : Promise.reject()).then("
+                   "() => report({event: 'full', outcome: 'shown'}), () => report({event: 'full', outcome: 'refused'})));",
+                   "", "mouse_on",
+                   lambda log: {"event": "full", "outcome": "refused"} in reports(log)),
+    "context_menu": ("", "", "context_menu", lambda log: True),
+    "file_chooser": ("", "<input type=file>", "mouse_on", lambda log: True),
+}
+
+
+def written_by_the_page(since):
+    """Files the HUD page could have had written: any new file under HOME but the web view's own site data and
+    caches and the desktop's settings, and the downloads' names anywhere under /tmp."""
+    home = os.environ["HOME"]
+    found = []
+    for folder, _, names in os.walk(home):
+        if any(part in folder + "/" for part in ("quorvane", "/.cache/", "/.config/")):
+            continue
+        for name in names:
+            path = os.path.join(folder, name)
+            try:
+                if os.lstat(path).st_mtime > since:
+                    found.append(path)
+            except OSError:
+                pass
+    for folder, _, names in os.walk("/tmp"):
+        found += [os.path.join(folder, name) for name in names if name.startswith(("qv-download", "x.bin"))]
+    return found
+
+
+def scenario_page_policy(case):
+    script, panel, mode, reported = POLICY_CASES[case]
+    page = os.path.join(WORK, "policy.html")
+    with open(page, "w") as out:
+        out.write(POLICY_PAGE % {"script": script, "panel": panel})
+    hud_log = hud_server(page)
+    game = desktop_beneath()
+    since = time.time()
+    overlay = Overlay()
+    screen = Screen()
+    wait_until(lambda: any(r["event"] == "alive" for r in reports(hud_log)), "the HUD page", timeout=20)
+    if mode != "playing":
+        keys("grave")
+        wait_until(overlay.mouse_on, "MOUSE ON")
+        subprocess.run(["xdotool", "mousemove", "250", "175", "click", "3" if mode == "context_menu" else "1"],
+                       check=True)
+        time.sleep(0.5)
+        shown = shown_windows(overlay.process.pid)
+        check(shown == [overlay.window], "the engine showed a window in MOUSE ON: " +
+              str([subprocess.run(["xdotool", "getwindowname", w], capture_output=True, text=True).stdout.strip()
+                   for w in shown]))
+        keys("grave")
+        wait_until(overlay.playing, "PLAYING again: the shortcut got through")
+    wait_until(lambda: reported(hud_log), "what the page reports", timeout=15,
+               on_timeout=lambda: str([r for r in reports(hud_log) if r["event"] != "alive"]))
+    time.sleep(1)  # what the engine would show comes within the moment after
+    # Only the page's own drawing over the game: no dialog, dimming or menu.
+    wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD's panel", timeout=10)
+    for x, y in ((600, 450), (1000, 600), (800, 300), (1300, 800)):
+        check(screen.pixel(x, y) in RED, "the game does not show at %d,%d: %s" % (x, y, screen.pixel(x, y)))
+    check(shown_windows(overlay.process.pid) == [overlay.window],
+          "the engine showed a window: " + str(shown_windows(overlay.process.pid)))
+    # The game keeps its keyboard and its clicks.
+    typed, clicked = len(game.events("key")), len(game.events("button"))
+    keys("x")
+    click(1000, 600)
+    wait_until(lambda: len(game.events("key")) > typed and len(game.events("button")) > clicked,
+               "a key and a click to reach the game")
+    written = written_by_the_page(since)
+    check(not written, "files written: " + str(written))
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 

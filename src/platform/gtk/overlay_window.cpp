@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/app_context.hpp"
+#include "config/page_policy.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/page_policy.hpp"
 
@@ -142,6 +143,9 @@ WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* w
                              WebKitUserContentManager* content) {
     WebKitSettings* web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, settings.page_scripts);
+    // A full-screen element would be drawn over a black backdrop across the
+    // whole view: the page asks, and is refused.
+    webkit_settings_set_enable_fullscreen(web_settings, answer_to(PageRequest::fullscreen) != PageAnswer::refuse);
     if (settings.developer_tools) webkit_settings_set_enable_developer_extras(web_settings, *settings.developer_tools);
     if (settings.user_agent) webkit_settings_set_user_agent(web_settings, settings.user_agent->c_str());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
@@ -157,19 +161,6 @@ WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* w
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
     attach_page_policy(view);
     return view;
-}
-
-// The web process's memory, bounded: a leaking page is ended at the
-// ceiling, and the view cleared, instead of taking the game's memory. The
-// web process measures itself; the host is not woken for it.
-WebKitMemoryPressureSettings* web_process_memory_ceiling() {
-    constexpr guint ceiling_mib = 1024;
-    constexpr guint measured_every_seconds = 5;
-    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, ceiling_mib);
-    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(memory, measured_every_seconds);
-    return memory;
 }
 
 }  // namespace
@@ -205,10 +196,7 @@ Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const
         webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
     }
-    WebKitMemoryPressureSettings* memory = web_process_memory_ceiling();
-    auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
-                                                        "memory-pressure-settings", memory, nullptr));
-    webkit_memory_pressure_settings_free(memory);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     webkit_web_context_set_sandbox_enabled(web_context, TRUE);
     attach_download_policy(web_context);

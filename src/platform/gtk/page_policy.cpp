@@ -60,6 +60,13 @@ gboolean on_colour_chooser(WebKitWebView*, WebKitColorChooserRequest* request, g
 }
 
 gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return refused(PageRequest::print); }
+
+// A tooltip is a window of the engine's too ("No file selected" over a file
+// field): the view's own handler never runs.
+gboolean on_query_tooltip(GtkWidget* view, gint, gint, gboolean, GtkTooltip*, gpointer) {
+    g_signal_stop_emission_by_name(view, "query-tooltip");
+    return FALSE;
+}
 gboolean on_notification(WebKitWebView*, WebKitNotification*, gpointer) { return refused(PageRequest::notification); }
 gboolean on_fullscreen(WebKitWebView*, gpointer) { return refused(PageRequest::fullscreen); }
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -156,6 +163,7 @@ void attach_page_policy(WebKitWebView* view) {
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(on_colour_chooser), nullptr);
     g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+    g_signal_connect(view, "query-tooltip", G_CALLBACK(on_query_tooltip), nullptr);
     g_signal_connect(view, "show-notification", G_CALLBACK(on_notification), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_fullscreen), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
