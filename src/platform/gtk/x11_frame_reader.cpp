@@ -57,7 +57,8 @@ std::unique_ptr<Segment> attach_segment(Display* display, std::size_t bytes) {
     segment->info.shmaddr = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
     // Gone with the last process that detaches it, the X server included.
     shmctl(segment->info.shmid, IPC_RMID, nullptr);
-    segment->mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);
+    // shmat's own error value is the address -1.
+    segment->mapped = segment->info.shmaddr != reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
     segment->info.readOnly = False;
     if (!segment->mapped) return nullptr;
     // Refused by a server of another user, which may not open the segment
