@@ -1,6 +1,7 @@
 // Which ends of a navigation leave the view hidden for the rest of the run:
 // a load that failed, whatever the cause; not a navigation that another one
-// replaced, nor an error page that the server answered with.
+// replaced, nor an error page that the server answered with. And which end
+// the program's own navigation.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -47,6 +48,32 @@ constexpr auto cases = std::to_array<Case>({
 TEST(NavigationEnd, HidesTheViewOnlyWhenThePageCouldNotBeLoaded) {
     for (const Case& outcome : cases) {
         EXPECT_EQ(hides_the_view(outcome.end), outcome.hidden) << outcome.name;
+    }
+}
+
+struct Step {
+    std::string_view name;
+    NavigationEnd end;
+    bool local_content;
+    bool settles;
+};
+
+// The program's navigation goes through the local start page when that comes
+// first: only the end of the navigation that leaves a page other than the
+// start page, or none, decides whether the HUD page could be loaded.
+constexpr auto steps = std::to_array<Step>({
+    {"the start page, which forwards", {true, WebErrorStatus::unknown, 200}, true, false},
+    {"replaced by the start page's forward", {false, WebErrorStatus::operation_canceled, 0}, true, false},
+    {"replaced by a redirect", {false, WebErrorStatus::operation_canceled, 0}, false, false},
+    {"the HUD page loaded", {true, WebErrorStatus::unknown, 200}, false, true},
+    {"the HUD page could not be reached", {false, WebErrorStatus::cannot_connect, 0}, false, true},
+    {"the server's 500 page", {false, WebErrorStatus::unknown, 500}, false, true},
+    {"the start page could not be loaded", {false, WebErrorStatus::unknown, 0}, true, true},
+});
+
+TEST(NavigationEnd, OnlyAPageOtherThanTheStartPageSettlesTheProgramsNavigation) {
+    for (const Step& step : steps) {
+        EXPECT_EQ(settles_the_programs_navigation(step.end, step.local_content), step.settles) << step.name;
     }
 }
 

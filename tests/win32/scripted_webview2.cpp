@@ -6,20 +6,35 @@
 //
 // The environment names the files (Windows paths):
 //   QV_SCRIPTED_WEBVIEW2_LOG       the log, appended to;
-//   QV_SCRIPTED_WEBVIEW2_COMMANDS  the commands, one a line, read as they come:
+//   QV_SCRIPTED_WEBVIEW2_COMMANDS  the commands, one a line, read as they come
+//                                  (KIND and STATUS are the SDK's numbers):
 //     navigate URI                a navigation of the page that succeeds
 //     fail URI STATUS             a navigation that fails with that web error status
+//     download URI                a navigation whose answer is a file
 //     message SOURCE JSON         a web message posted by the document at SOURCE
 //     new-window URI              window.open(URI)
-//     process-failed KIND         the web view's process ends
+//     process-failed KIND         one of the runtime's processes ends
 //     request URI                 a web resource request
+//     script-dialog KIND          alert(), confirm(), prompt() or a beforeunload handler
+//     permission KIND ORIGIN      a permission request of the page at ORIGIN
+//     client-certificate HOST     HOST asks for a client certificate
+//     basic-authentication URI    HTTP authentication for URI
+//     external-scheme URI         a frame's link to URI, another program's scheme
+//     settings                    each switch of the settings the host set, as it stands
 //   each command's outcome is logged between "command N" and "done N", N
 //   counting from 1;
 //   QV_SCRIPTED_WEBVIEW2_MISSING   "at-call" or "at-completion": the loader
 //                                  reports no runtime found, at once or once it
-//                                  has looked.
+//                                  has looked;
+//   QV_SCRIPTED_WEBVIEW2_HOST_NAVIGATION_FAILS  a web error status: the
+//                                  host's own navigations fail with it;
+//   QV_SCRIPTED_WEBVIEW2_OLDEST_RUNTIME  set: the runtime is the oldest the
+//                                  program takes (1.0.1185), without the view's
+//                                  interfaces after ICoreWebView2_10 or the later
+//                                  permission arguments.
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -564,10 +579,10 @@ public:
         for (const auto& [name, on] : switches_) record("setting " + name + " " + flag(on));
     }
 
-#define QV_RECORDED_SWITCH(name)                              \
+#define QV_RECORDED_SWITCH(name)                             \
     HRESULT STDMETHODCALLTYPE put_##name(BOOL on) override { \
-        switched(#name, on != FALSE);                         \
-        return S_OK;                                          \
+        switched(#name, on != FALSE);                        \
+        return S_OK;                                         \
     }
     QV_RECORDED_SWITCH(IsScriptEnabled)
     QV_RECORDED_SWITCH(IsWebMessageEnabled)
@@ -637,9 +652,40 @@ private:
     Held<Handler> handler_;
 };
 
-class WebView final : public Scripted<ICoreWebView2> {
+// The runtime the program needs at the least (1.0.1185): none of the view's
+// interfaces after ICoreWebView2_10, nor the later permission arguments.
+bool oldest_runtime() { return !environment("QV_SCRIPTED_WEBVIEW2_OLDEST_RUNTIME").empty(); }
+
+bool newer_than_the_oldest_runtime(REFIID requested) {
+    const std::array newer = {ICoreWebView2_11::iid, ICoreWebView2_12::iid, ICoreWebView2_13::iid,
+                              ICoreWebView2_14::iid, ICoreWebView2_15::iid, ICoreWebView2_16::iid,
+                              ICoreWebView2_17::iid, ICoreWebView2_18::iid};
+    return std::find(newer.begin(), newer.end(), requested) != newer.end();
+}
+
+// The web error status at which the host's own navigations fail, when
+// QV_SCRIPTED_WEBVIEW2_HOST_NAVIGATION_FAILS gives one.
+std::optional<WebErrorStatus> host_navigation_error() {
+    const std::string status = environment("QV_SCRIPTED_WEBVIEW2_HOST_NAVIGATION_FAILS");
+    if (status.empty()) return std::nullopt;
+    return static_cast<WebErrorStatus>(std::atoi(status.c_str()));
+}
+
+class WebView final
+    : public Scripted<ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14,
+                      ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
+                      ICoreWebView2_8, ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4,
+                      ICoreWebView2_3, ICoreWebView2_2, ICoreWebView2> {
 public:
     WebView() : settings_(make<Settings>()) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID requested, void** object) override {
+        if (oldest_runtime() && newer_than_the_oldest_runtime(requested)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return Scripted::QueryInterface(requested, object);
+    }
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
         settings_->AddRef();
@@ -650,7 +696,7 @@ public:
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
         record("Navigate " + narrow(uri));
         const Held<WebView> self(this);
-        Tasks::of_this_thread().post([self, uri = std::wstring(uri)] { self->navigate(uri, std::nullopt); });
+        Tasks::of_this_thread().post([self, uri = std::wstring(uri)] { self->navigate(uri, host_navigation_error()); });
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -717,10 +763,48 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_PermissionRequested(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return script_dialog_opening_.add(handler, token, 7);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override {
+        return script_dialog_opening_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return permission_requested_.add(handler, token, 8);
+    }
+    HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override {
+        return permission_requested_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+        return download_starting_.add(handler, token, 9);
+    }
+    HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override {
+        return download_starting_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_ClientCertificateRequested(
+        ICoreWebView2ClientCertificateRequestedEventHandler* handler, EventRegistrationToken* token) override {
+        return client_certificate_requested_.add(handler, token, 10);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ClientCertificateRequested(EventRegistrationToken) override {
+        return client_certificate_requested_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_BasicAuthenticationRequested(
+        ICoreWebView2BasicAuthenticationRequestedEventHandler* handler, EventRegistrationToken* token) override {
+        return basic_authentication_requested_.add(handler, token, 11);
+    }
+    HRESULT STDMETHODCALLTYPE remove_BasicAuthenticationRequested(EventRegistrationToken) override {
+        return basic_authentication_requested_.remove();
+    }
+    HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(
+        ICoreWebView2LaunchingExternalUriSchemeEventHandler* handler, EventRegistrationToken* token) override {
+        return launching_external_uri_scheme_.add(handler, token, 12);
+    }
+    HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken) override {
+        return launching_external_uri_scheme_.remove();
+    }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
@@ -758,17 +842,102 @@ public:
     }
     HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken) override { return E_NOTIMPL; }
 
+    // The later interfaces' methods that the host never calls.
+    HRESULT STDMETHODCALLTYPE add_WebResourceResponseReceived(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceResponseReceived(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_DOMContentLoaded(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_DOMContentLoaded(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_CookieManager(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TrySuspend(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Resume() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsSuspended(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetVirtualHostNameToFolderMapping(LPCWSTR, LPCWSTR, std::int32_t) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ClearVirtualHostNameToFolderMapping(LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_FrameCreated(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OpenTaskManagerWindow() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PrintToPdf(LPCWSTR, IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_IsMutedChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_IsMutedChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_IsDocumentPlayingAudioChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_IsDocumentPlayingAudioChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsDocumentPlayingAudio(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_IsDefaultDownloadDialogOpenChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_IsDefaultDownloadDialogOpenChanged(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsDefaultDownloadDialogOpen(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CloseDefaultDownloadDialog() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogCornerAlignment(std::int32_t*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogCornerAlignment(std::int32_t) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_DefaultDownloadDialogMargin(POINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_DefaultDownloadDialogMargin(POINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethodForSession(LPCWSTR, LPCWSTR, LPCWSTR, IUnknown*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_StatusBarTextChanged(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Profile(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_FaviconChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_FaviconChanged(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FaviconUri(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFavicon(std::int32_t, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Print(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShowPrintUI(std::int32_t) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PrintToPdfStream(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(IUnknown*, std::int32_t, LPCWSTR) override { return E_NOTIMPL; }
+
     // A navigation as the runtime runs one: it starts, local content is
-    // requested from the host, and it ends, in success or with `error`.
+    // requested from the host, and it ends, in success or with `error`; one
+    // that the host cancels as it starts ends at once, and the page stays.
     void navigate(const std::wstring& uri, std::optional<WebErrorStatus> error) {
-        const auto starting = make<NavigationStartingArgs>(uri);
-        navigation_starting_.raise(this, starting.get());
+        if (!start_navigation(uri)) return;
         if (!error && filtered(uri)) request(uri);
         source_ = uri;
-        const auto completed =
-            make<NavigationCompletedArgs>(!error, error.value_or(WebErrorStatus::unknown), error ? 0 : 200);
-        navigation_completed_.raise(this, completed.get());
+        complete_navigation(!error, error.value_or(WebErrorStatus::unknown), error ? 0 : 200);
         record(std::string(error ? "navigation failed " : "navigation succeeded ") + narrow(uri));
+    }
+    // A navigation of the page whose answer is a file: the download starts,
+    // and the navigation ends as failed, with a status the host otherwise
+    // counts as a page that could not be loaded. The page stays.
+    void download(const std::wstring& uri) {
+        if (!start_navigation(uri)) return;
+        const auto args = make<DownloadArgs>();
+        download_starting_.raise(this, args.get());
+        record(download_starting_ ? "DownloadStarting " + args->answer() : std::string("DownloadStarting unheard"));
+        complete_navigation(false, WebErrorStatus::connection_aborted, 200);
+        record("navigation failed " + narrow(uri));
     }
     void request(const std::wstring& uri) {
         const auto args = make<ResourceRequestedArgs>(uri);
@@ -794,8 +963,55 @@ public:
         const auto args = make<ProcessFailedArgs>(kind);
         process_failed_.raise(this, args.get());
     }
+    // With its own dialogs on, the runtime shows the dialog and asks the host nothing.
+    void script_dialog(ScriptDialogKind kind) {
+        if (settings_->switched_on("AreDefaultScriptDialogsEnabled").value_or(true)) {
+            record("ScriptDialogOpening shown by the runtime");
+            return;
+        }
+        const auto args = make<ScriptDialogArgs>(kind);
+        script_dialog_opening_.raise(this, args.get());
+        record("ScriptDialogOpening " + args->answer());
+    }
+    void permission(PermissionKind kind, const std::wstring& origin) {
+        const auto args = make<PermissionArgs>(kind, origin, !oldest_runtime());
+        permission_requested_.raise(this, args.get());
+        record("PermissionRequested " + args->answer());
+    }
+    void client_certificate(const std::wstring& host) {
+        const auto args = make<ClientCertificateArgs>(host);
+        client_certificate_requested_.raise(this, args.get());
+        record("ClientCertificateRequested " + args->answer());
+    }
+    void basic_authentication(const std::wstring& uri) {
+        const auto args = make<BasicAuthenticationArgs>(uri);
+        basic_authentication_requested_.raise(this, args.get());
+        record("BasicAuthenticationRequested " + args->answer());
+    }
+    // A frame's link to another program's scheme, which the view's own
+    // navigations never see.
+    void external_scheme(const std::wstring& uri) {
+        const auto args = make<ExternalSchemeArgs>(uri);
+        launching_external_uri_scheme_.raise(this, args.get());
+        record(launching_external_uri_scheme_ ? "LaunchingExternalUriScheme " + args->answer()
+                                              : std::string("LaunchingExternalUriScheme unheard"));
+    }
+    void read_back_settings() const { settings_->read_back(); }
 
 private:
+    // Whether the navigation goes on once the host has seen it start.
+    bool start_navigation(const std::wstring& uri) {
+        const auto starting = make<NavigationStartingArgs>(uri);
+        navigation_starting_.raise(this, starting.get());
+        if (!starting->cancelled()) return true;
+        complete_navigation(false, WebErrorStatus::operation_canceled, 0);
+        record("navigation cancelled " + narrow(uri));
+        return false;
+    }
+    void complete_navigation(bool succeeded, WebErrorStatus error, int http_status) {
+        const auto completed = make<NavigationCompletedArgs>(succeeded, error, http_status);
+        navigation_completed_.raise(this, completed.get());
+    }
     [[nodiscard]] bool filtered(const std::wstring& uri) const {
         return !filter_.empty() && filter_.back() == L'*' && uri.starts_with(filter_.substr(0, filter_.size() - 1));
     }
@@ -809,6 +1025,12 @@ private:
     Listener<ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
     Listener<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested_;
     Listener<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
+    Listener<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening_;
+    Listener<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
+    Listener<ICoreWebView2DownloadStartingEventHandler> download_starting_;
+    Listener<ICoreWebView2ClientCertificateRequestedEventHandler> client_certificate_requested_;
+    Listener<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication_requested_;
+    Listener<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
 };
 
 class Controller final : public Scripted<ICoreWebView2Controller4, ICoreWebView2Controller3, ICoreWebView2Controller2,
@@ -935,26 +1157,54 @@ private:
         const std::string verb = line.substr(0, first);
         const std::string rest = first == std::string::npos ? "" : line.substr(first + 1);
         const std::size_t second = rest.find(' ');
-        const std::wstring argument = wide(rest.substr(0, second));
-        const std::string tail = second == std::string::npos ? "" : rest.substr(second + 1);
+        const Words words{wide(rest.substr(0, second)), second == std::string::npos ? "" : rest.substr(second + 1)};
         if (!webview_) {
             record("no web view for: " + verb);
-        } else if (verb == "navigate") {
-            webview_->navigate(argument, std::nullopt);
-        } else if (verb == "fail") {
-            webview_->navigate(argument, static_cast<WebErrorStatus>(std::atoi(tail.c_str())));
-        } else if (verb == "message") {
-            webview_->message(argument, wide(tail));
-        } else if (verb == "new-window") {
-            webview_->new_window(argument);
-        } else if (verb == "process-failed") {
-            webview_->process_failed(static_cast<ProcessFailedKind>(std::atoi(rest.c_str())));
-        } else if (verb == "request") {
-            webview_->request(argument);
-        } else {
-            record("unknown command: " + verb);
+            return;
         }
+        const auto command =
+            std::find_if(commands.begin(), commands.end(), [&verb](const auto& known) { return known.first == verb; });
+        if (command == commands.end()) {
+            record("unknown command: " + verb);
+            return;
+        }
+        command->second(*webview_.get(), words);
     }
+
+    // A command's first word after the verb, and the rest of its line.
+    struct Words {
+        std::wstring first;
+        std::string rest;
+        [[nodiscard]] int first_number() const { return std::atoi(narrow(first).c_str()); }
+    };
+    using Command = void (*)(WebView&, const Words&);
+    static constexpr std::array<std::pair<std::string_view, Command>, 13> commands{{
+        {"navigate", [](WebView& view, const Words& words) { view.navigate(words.first, std::nullopt); }},
+        {"fail",
+         [](WebView& view, const Words& words) {
+             view.navigate(words.first, static_cast<WebErrorStatus>(std::atoi(words.rest.c_str())));
+         }},
+        {"download", [](WebView& view, const Words& words) { view.download(words.first); }},
+        {"message", [](WebView& view, const Words& words) { view.message(words.first, wide(words.rest)); }},
+        {"new-window", [](WebView& view, const Words& words) { view.new_window(words.first); }},
+        {"process-failed",
+         [](WebView& view, const Words& words) {
+             view.process_failed(static_cast<ProcessFailedKind>(words.first_number()));
+         }},
+        {"request", [](WebView& view, const Words& words) { view.request(words.first); }},
+        {"script-dialog",
+         [](WebView& view, const Words& words) {
+             view.script_dialog(static_cast<ScriptDialogKind>(words.first_number()));
+         }},
+        {"permission",
+         [](WebView& view, const Words& words) {
+             view.permission(static_cast<PermissionKind>(words.first_number()), wide(words.rest));
+         }},
+        {"client-certificate", [](WebView& view, const Words& words) { view.client_certificate(words.first); }},
+        {"basic-authentication", [](WebView& view, const Words& words) { view.basic_authentication(words.first); }},
+        {"external-scheme", [](WebView& view, const Words& words) { view.external_scheme(words.first); }},
+        {"settings", [](WebView& view, const Words&) { view.read_back_settings(); }},
+    }};
 
     Held<WebView> webview_;
     std::size_t offset_ = 0;

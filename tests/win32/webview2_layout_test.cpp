@@ -235,6 +235,113 @@ constexpr std::array<std::string_view, 3> navigation_completed_args_order = {
 
 constexpr std::array<std::string_view, 1> navigation_completed_args2_order = {"get_HttpStatusCode"sv};
 
+// ICoreWebView2_2 to ICoreWebView2_18, each after the one before ([h2]'s C tables).
+constexpr std::array<std::string_view, 7> core_webview2_order = {
+    "add_WebResourceResponseReceived"sv,
+    "remove_WebResourceResponseReceived"sv,
+    "NavigateWithWebResourceRequest"sv,
+    "add_DOMContentLoaded"sv,
+    "remove_DOMContentLoaded"sv,
+    "get_CookieManager"sv,
+    "get_Environment"sv,
+};
+constexpr std::array<std::string_view, 5> core_webview3_order = {
+    "TrySuspend"sv,
+    "Resume"sv,
+    "get_IsSuspended"sv,
+    "SetVirtualHostNameToFolderMapping"sv,
+    "ClearVirtualHostNameToFolderMapping"sv,
+};
+constexpr std::array<std::string_view, 4> core_webview4_order = {
+    "add_FrameCreated"sv,
+    "remove_FrameCreated"sv,
+    "add_DownloadStarting"sv,
+    "remove_DownloadStarting"sv,
+};
+constexpr std::array<std::string_view, 2> core_webview5_order = {"add_ClientCertificateRequested"sv,
+                                                                 "remove_ClientCertificateRequested"sv};
+constexpr std::array<std::string_view, 1> core_webview6_order = {"OpenTaskManagerWindow"sv};
+constexpr std::array<std::string_view, 1> core_webview7_order = {"PrintToPdf"sv};
+constexpr std::array<std::string_view, 7> core_webview8_order = {
+    "add_IsMutedChanged"sv,
+    "remove_IsMutedChanged"sv,
+    "get_IsMuted"sv,
+    "put_IsMuted"sv,
+    "add_IsDocumentPlayingAudioChanged"sv,
+    "remove_IsDocumentPlayingAudioChanged"sv,
+    "get_IsDocumentPlayingAudio"sv,
+};
+constexpr std::array<std::string_view, 9> core_webview9_order = {
+    "add_IsDefaultDownloadDialogOpenChanged"sv,
+    "remove_IsDefaultDownloadDialogOpenChanged"sv,
+    "get_IsDefaultDownloadDialogOpen"sv,
+    "OpenDefaultDownloadDialog"sv,
+    "CloseDefaultDownloadDialog"sv,
+    "get_DefaultDownloadDialogCornerAlignment"sv,
+    "put_DefaultDownloadDialogCornerAlignment"sv,
+    "get_DefaultDownloadDialogMargin"sv,
+    "put_DefaultDownloadDialogMargin"sv,
+};
+constexpr std::array<std::string_view, 2> core_webview10_order = {"add_BasicAuthenticationRequested"sv,
+                                                                  "remove_BasicAuthenticationRequested"sv};
+constexpr std::array<std::string_view, 3> core_webview11_order = {
+    "CallDevToolsProtocolMethodForSession"sv, "add_ContextMenuRequested"sv, "remove_ContextMenuRequested"sv};
+constexpr std::array<std::string_view, 3> core_webview12_order = {
+    "add_StatusBarTextChanged"sv, "remove_StatusBarTextChanged"sv, "get_StatusBarText"sv};
+constexpr std::array<std::string_view, 1> core_webview13_order = {"get_Profile"sv};
+constexpr std::array<std::string_view, 3> core_webview14_order = {"add_ServerCertificateErrorDetected"sv,
+                                                                  "remove_ServerCertificateErrorDetected"sv,
+                                                                  "ClearServerCertificateErrorActions"sv};
+constexpr std::array<std::string_view, 4> core_webview15_order = {"add_FaviconChanged"sv, "remove_FaviconChanged"sv,
+                                                                  "get_FaviconUri"sv, "GetFavicon"sv};
+constexpr std::array<std::string_view, 3> core_webview16_order = {"Print"sv, "ShowPrintUI"sv, "PrintToPdfStream"sv};
+constexpr std::array<std::string_view, 1> core_webview17_order = {"PostSharedBufferToScript"sv};
+constexpr std::array<std::string_view, 2> core_webview18_order = {"add_LaunchingExternalUriScheme"sv,
+                                                                  "remove_LaunchingExternalUriScheme"sv};
+
+constexpr std::array<std::string_view, 2> settings3_order = {"get_AreBrowserAcceleratorKeysEnabled"sv,
+                                                             "put_AreBrowserAcceleratorKeysEnabled"sv};
+constexpr std::array<std::string_view, 4> settings4_order = {
+    "get_IsPasswordAutosaveEnabled"sv, "put_IsPasswordAutosaveEnabled"sv, "get_IsGeneralAutofillEnabled"sv,
+    "put_IsGeneralAutofillEnabled"sv};
+constexpr std::array<std::string_view, 2> settings5_order = {"get_IsPinchZoomEnabled"sv, "put_IsPinchZoomEnabled"sv};
+constexpr std::array<std::string_view, 2> settings6_order = {"get_IsSwipeNavigationEnabled"sv,
+                                                             "put_IsSwipeNavigationEnabled"sv};
+
+constexpr std::array<std::string_view, 8> script_dialog_args_order = {
+    "get_Uri"sv,         "get_Kind"sv,       "get_Message"sv,    "Accept"sv,
+    "get_DefaultText"sv, "get_ResultText"sv, "put_ResultText"sv, "GetDeferral"sv,
+};
+constexpr std::array<std::string_view, 6> permission_args_order = {
+    "get_Uri"sv, "get_PermissionKind"sv, "get_IsUserInitiated"sv, "get_State"sv, "put_State"sv, "GetDeferral"sv,
+};
+constexpr std::array<std::string_view, 2> permission_args2_order = {"get_Handled"sv, "put_Handled"sv};
+constexpr std::array<std::string_view, 2> permission_args3_order = {"get_SavesInProfile"sv, "put_SavesInProfile"sv};
+constexpr std::array<std::string_view, 8> download_args_order = {
+    "get_DownloadOperation"sv, "get_Cancel"sv,  "put_Cancel"sv,  "get_ResultFilePath"sv,
+    "put_ResultFilePath"sv,    "get_Handled"sv, "put_Handled"sv, "GetDeferral"sv,
+};
+constexpr std::array<std::string_view, 12> client_certificate_args_order = {
+    "get_Host"sv,
+    "get_Port"sv,
+    "get_IsProxy"sv,
+    "get_AllowedCertificateAuthorities"sv,
+    "get_MutuallyTrustedCertificates"sv,
+    "get_SelectedCertificate"sv,
+    "put_SelectedCertificate"sv,
+    "get_Cancel"sv,
+    "put_Cancel"sv,
+    "get_Handled"sv,
+    "put_Handled"sv,
+    "GetDeferral"sv,
+};
+constexpr std::array<std::string_view, 6> basic_authentication_args_order = {
+    "get_Uri"sv, "get_Challenge"sv, "get_Response"sv, "get_Cancel"sv, "put_Cancel"sv, "GetDeferral"sv,
+};
+constexpr std::array<std::string_view, 6> external_scheme_args_order = {
+    "get_Uri"sv, "get_InitiatingOrigin"sv, "get_IsUserInitiated"sv, "get_Cancel"sv, "put_Cancel"sv, "GetDeferral"sv,
+};
+
 constexpr std::array<std::string_view, 1> handler_order = {"Invoke"sv};
 
 TEST(WebView2Layout, SlotsAreReadAsTheCompilerLaysThemOut) {
@@ -261,6 +368,10 @@ TEST(WebView2Layout, ICoreWebView2) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_ProcessFailed, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_NewWindowRequested, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_NewWindowRequested, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_ScriptDialogOpening, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_ScriptDialogOpening, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, add_PermissionRequested, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_PermissionRequested, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2, core_webview_order, remove_WindowCloseRequested, iunknown_slots);
     // Public hosts that call it by number use 3.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2::get_Settings), 3u);
@@ -347,11 +458,116 @@ TEST(WebView2Layout, EventArguments) {
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6u);
 }
 
+// Each later interface's last method pins its count, and with it the first
+// slot of the next; the methods the host calls are checked on their own.
+TEST(WebView2Layout, LaterCoreWebView2Interfaces) {
+    std::size_t inherited = iunknown_slots + core_webview_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_2, core_webview2_order, get_Environment, inherited);
+    inherited += core_webview2_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_3, core_webview3_order, ClearVirtualHostNameToFolderMapping, inherited);
+    inherited += core_webview3_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_4, core_webview4_order, add_DownloadStarting, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_4, core_webview4_order, remove_DownloadStarting, inherited);
+    inherited += core_webview4_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_5, core_webview5_order, add_ClientCertificateRequested, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_5, core_webview5_order, remove_ClientCertificateRequested, inherited);
+    inherited += core_webview5_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_6, core_webview6_order, OpenTaskManagerWindow, inherited);
+    inherited += core_webview6_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_7, core_webview7_order, PrintToPdf, inherited);
+    inherited += core_webview7_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_8, core_webview8_order, get_IsDocumentPlayingAudio, inherited);
+    inherited += core_webview8_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_9, core_webview9_order, put_DefaultDownloadDialogMargin, inherited);
+    inherited += core_webview9_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_10, core_webview10_order, add_BasicAuthenticationRequested, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_10, core_webview10_order, remove_BasicAuthenticationRequested, inherited);
+    inherited += core_webview10_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_11, core_webview11_order, remove_ContextMenuRequested, inherited);
+    inherited += core_webview11_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_12, core_webview12_order, get_StatusBarText, inherited);
+    inherited += core_webview12_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_13, core_webview13_order, get_Profile, inherited);
+    inherited += core_webview13_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_14, core_webview14_order, ClearServerCertificateErrorActions, inherited);
+    inherited += core_webview14_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_15, core_webview15_order, GetFavicon, inherited);
+    inherited += core_webview15_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_16, core_webview16_order, PrintToPdfStream, inherited);
+    inherited += core_webview16_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_17, core_webview17_order, PostSharedBufferToScript, inherited);
+    inherited += core_webview17_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_18, core_webview18_order, add_LaunchingExternalUriScheme, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_18, core_webview18_order, remove_LaunchingExternalUriScheme, inherited);
+    // Public hosts that call it by number use 64.
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2_2::add_DOMContentLoaded), 64u);
+}
+
+TEST(WebView2Layout, LaterSettingsInterfaces) {
+    std::size_t inherited = iunknown_slots + settings_order.size() + settings2_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings3, settings3_order, put_AreBrowserAcceleratorKeysEnabled, inherited);
+    inherited += settings3_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings4, settings4_order, put_IsGeneralAutofillEnabled, inherited);
+    inherited += settings4_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings5, settings5_order, put_IsPinchZoomEnabled, inherited);
+    inherited += settings5_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings6, settings6_order, put_IsSwipeNavigationEnabled, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings, settings_order, put_AreDefaultScriptDialogsEnabled, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings, settings_order, put_IsStatusBarEnabled, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2Settings, settings_order, put_AreDefaultContextMenusEnabled, iunknown_slots);
+}
+
+TEST(WebView2Layout, PageRequestArguments) {
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, script_dialog_args_order, get_Kind,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, script_dialog_args_order, Accept, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScriptDialogOpeningEventArgs, script_dialog_args_order, GetDeferral,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventArgs, permission_args_order, get_PermissionKind,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventArgs, permission_args_order, put_State, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventArgs, permission_args_order, GetDeferral,
+                           iunknown_slots);
+    const std::size_t permission_slots = iunknown_slots + permission_args_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventArgs2, permission_args2_order, put_Handled,
+                           permission_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventArgs3, permission_args3_order, put_SavesInProfile,
+                           permission_slots + permission_args2_order.size());
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2DownloadStartingEventArgs, download_args_order, put_Cancel, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2DownloadStartingEventArgs, download_args_order, put_Handled, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2DownloadStartingEventArgs, download_args_order, GetDeferral, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ClientCertificateRequestedEventArgs, client_certificate_args_order, put_Handled,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ClientCertificateRequestedEventArgs, client_certificate_args_order, GetDeferral,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2BasicAuthenticationRequestedEventArgs, basic_authentication_args_order,
+                           put_Cancel, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2BasicAuthenticationRequestedEventArgs, basic_authentication_args_order,
+                           GetDeferral, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2LaunchingExternalUriSchemeEventArgs, external_scheme_args_order, put_Cancel,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2LaunchingExternalUriSchemeEventArgs, external_scheme_args_order, GetDeferral,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventArgs, process_failed_args_order, get_ProcessFailedKind,
+                           iunknown_slots);
+    // Public hosts that call them by number use 7, 5, 11 and 7.
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2DownloadStartingEventArgs::put_Cancel), 5u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2ClientCertificateRequestedEventArgs::put_Cancel), 11u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs::put_Cancel), 7u);
+}
+
 // The enum values the host passes or tells apart, by their numbers in WebView2.idl.
 TEST(WebView2Layout, WebErrorStatusMatchesTheIdl) {
     EXPECT_EQ(static_cast<int>(webview2::WebErrorStatus::operation_canceled), 14);
     EXPECT_EQ(static_cast<int>(webview2::MoveFocusReason::programmatic), 0);
     EXPECT_EQ(static_cast<int>(webview2::ProcessFailedKind::render_process_exited), 1);
+    EXPECT_EQ(static_cast<int>(webview2::ProcessFailedKind::frame_render_process_exited), 3);
+    EXPECT_EQ(static_cast<int>(webview2::ProcessFailedKind::gpu_process_exited), 6);
+    EXPECT_EQ(static_cast<int>(webview2::ProcessFailedKind::unknown_process_exited), 9);
+    EXPECT_EQ(static_cast<int>(webview2::ScriptDialogKind::beforeunload), 3);
+    EXPECT_EQ(static_cast<int>(webview2::PermissionKind::notifications), 4);
+    EXPECT_EQ(static_cast<int>(webview2::PermissionState::deny), 2);
 }
 
 TEST(WebView2Layout, Handlers) {
@@ -365,6 +581,13 @@ TEST(WebView2Layout, Handlers) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2NavigationStartingEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2NewWindowRequestedEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScriptDialogOpeningEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2PermissionRequestedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2DownloadStartingEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ClientCertificateRequestedEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2BasicAuthenticationRequestedEventHandler, handler_order, Invoke,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2LaunchingExternalUriSchemeEventHandler, handler_order, Invoke, iunknown_slots);
 }
 
 // ---- IIDs ------------------------------------------------------------------
@@ -416,6 +639,53 @@ TEST(WebView2Layout, InterfaceIdsMatchTheIdl) {
     EXPECT_EQ(iid_text(webview2::ICoreWebView2ProcessFailedEventArgs::iid), L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}");
     EXPECT_EQ(iid_text(webview2::ICoreWebView2ProcessFailedEventHandler::iid),
               L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}");
+}
+
+// The later interfaces' IIDs against [tl] (and [h2] for the views').
+TEST(WebView2Layout, LaterInterfaceIdsMatchTheTypeLibrary) {
+    struct Known {
+        IID iid;
+        std::wstring_view text;
+    };
+    const auto known = std::to_array<Known>({
+        {webview2::ICoreWebView2_2::iid, L"{9E8F0CF8-E670-4B5E-B2BC-73E061E3184C}"},
+        {webview2::ICoreWebView2_3::iid, L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
+        {webview2::ICoreWebView2_4::iid, L"{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
+        {webview2::ICoreWebView2_5::iid, L"{BEDB11B8-D63C-11EB-B8BC-0242AC130003}"},
+        {webview2::ICoreWebView2_6::iid, L"{499AADAC-D92C-4589-8A75-111BFC167795}"},
+        {webview2::ICoreWebView2_7::iid, L"{79C24D83-09A3-45AE-9418-487F32A58740}"},
+        {webview2::ICoreWebView2_8::iid, L"{E9632730-6E1E-43AB-B7B8-7B2C9E62E094}"},
+        {webview2::ICoreWebView2_9::iid, L"{4D7B2EAB-9FDC-468D-B998-A9260B5ED651}"},
+        {webview2::ICoreWebView2_10::iid, L"{B1690564-6F5A-4983-8E48-31D1143FECDB}"},
+        {webview2::ICoreWebView2_11::iid, L"{0BE78E56-C193-4051-B943-23B460C08BDB}"},
+        {webview2::ICoreWebView2_12::iid, L"{35D69927-BCFA-4566-9349-6B3E0D154CAC}"},
+        {webview2::ICoreWebView2_13::iid, L"{F75F09A8-667E-4983-88D6-C8773F315E84}"},
+        {webview2::ICoreWebView2_14::iid, L"{6DAA4F10-4A90-4753-8898-77C5DF534165}"},
+        {webview2::ICoreWebView2_15::iid, L"{517B2D1D-7DAE-4A66-A4F4-10352FFB9518}"},
+        {webview2::ICoreWebView2_16::iid, L"{0EB34DC9-9F91-41E1-8639-95CD5943906B}"},
+        {webview2::ICoreWebView2_17::iid, L"{702E75D4-FD44-434D-9D70-1A68A6B1192A}"},
+        {webview2::ICoreWebView2_18::iid, L"{7A626017-28BE-49B2-B865-3BA2B3522D90}"},
+        {webview2::ICoreWebView2Settings3::iid, L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
+        {webview2::ICoreWebView2Settings4::iid, L"{CB56846C-4168-4D53-B04F-03B6D6796FF2}"},
+        {webview2::ICoreWebView2Settings5::iid, L"{183E7052-1D03-43A0-AB99-98E043B66B39}"},
+        {webview2::ICoreWebView2Settings6::iid, L"{11CB3ACD-9BC8-43B8-83BF-F40753714F87}"},
+        {webview2::ICoreWebView2ScriptDialogOpeningEventHandler::iid, L"{EF381BF9-AFA8-4E37-91C4-8AC48524BDFB}"},
+        {webview2::ICoreWebView2ScriptDialogOpeningEventArgs::iid, L"{7390BB70-ABE0-4843-9529-F143B31B03D6}"},
+        {webview2::ICoreWebView2PermissionRequestedEventHandler::iid, L"{15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD}"},
+        {webview2::ICoreWebView2PermissionRequestedEventArgs::iid, L"{973AE2EF-FF18-4894-8FB2-3C758F046810}"},
+        {webview2::ICoreWebView2PermissionRequestedEventArgs2::iid, L"{74D7127F-9DE6-4200-8734-42D6FB4FF741}"},
+        {webview2::ICoreWebView2PermissionRequestedEventArgs3::iid, L"{E61670BC-3DCE-4177-86D2-C629AE3CB6AC}"},
+        {webview2::ICoreWebView2DownloadStartingEventHandler::iid, L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
+        {webview2::ICoreWebView2DownloadStartingEventArgs::iid, L"{E99BBE21-43E9-4544-A732-282764EAFA60}"},
+        {webview2::ICoreWebView2ClientCertificateRequestedEventHandler::iid, L"{D7175BA2-BCC3-11EB-8529-0242AC130003}"},
+        {webview2::ICoreWebView2ClientCertificateRequestedEventArgs::iid, L"{BC59DB28-BCC3-11EB-8529-0242AC130003}"},
+        {webview2::ICoreWebView2BasicAuthenticationRequestedEventHandler::iid,
+         L"{58B4D6C2-18D4-497E-B39B-9A96533FA278}"},
+        {webview2::ICoreWebView2BasicAuthenticationRequestedEventArgs::iid, L"{EF05516F-D897-4F9E-B672-D8E2307A3FB0}"},
+        {webview2::ICoreWebView2LaunchingExternalUriSchemeEventHandler::iid, L"{74F712E0-8165-43A9-A13F-0CCE597E75DF}"},
+        {webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs::iid, L"{07D1A6C3-7175-4BA1-9306-E593CA07E46C}"},
+    });
+    for (const Known& entry : known) EXPECT_EQ(iid_text(entry.iid), entry.text);
 }
 
 // ---- The registry ----------------------------------------------------------

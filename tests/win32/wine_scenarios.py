@@ -7,7 +7,9 @@ Run inside tests/gtk/session.sh:
 
 The environment names the programs: QV_WINE_RUN (the Wine runner),
 QV_OVERLAY_EXE (the program), QV_OVERLAY_STUB_EXE (the program with a web
-view that shows nothing, since Wine has no WebView2 Runtime), QV_WPROBE_EXE,
+view that shows nothing, since Wine has no WebView2 Runtime),
+QV_OVERLAY_START_PAGE_FIRST_EXE (the program with the local start page as its
+first navigation, whose page bridge a scenario calls), QV_WPROBE_EXE,
 QV_SCRIPTED_LOADER (the scripted WebView2Loader.dll, which a scenario copies
 beside a copy of the program) and QV_OPERATIONS_EXE (prints the bridge's
 operations). Every process a scenario starts is ended by its PID.
@@ -68,12 +70,14 @@ def wine_path(path):
 
 class ScriptedOverlay(Overlay):
     """The real program with the scripted WebView2 runtime beside it: its log
-    tells what the host called, its command file raises the page's events."""
+    tells what the host called, its command file raises the page's events.
+    `runtime` sets the scripted runtime's QV_SCRIPTED_WEBVIEW2_* variables
+    (MISSING, HOST_NAVIGATION_FAILS, OLDEST_RUNTIME) for this start."""
 
-    def __init__(self, missing=None):
+    def __init__(self, program=None, **runtime):
         folder = tempfile.mkdtemp(prefix="scripted.", dir=WORK)
         self.program = os.path.join(folder, "quorvane-overlay.exe")
-        shutil.copy(os.environ["QV_OVERLAY_EXE"], self.program)
+        shutil.copy(program or os.environ["QV_OVERLAY_EXE"], self.program)
         shutil.copy(os.environ["QV_SCRIPTED_LOADER"], os.path.join(folder, "WebView2Loader.dll"))
         self.log_path = os.path.join(folder, "runtime.log")
         self.commands_path = os.path.join(folder, "commands")
@@ -81,9 +85,10 @@ class ScriptedOverlay(Overlay):
         self.commands = 0
         os.environ["QV_SCRIPTED_WEBVIEW2_LOG"] = wine_path(self.log_path)
         os.environ["QV_SCRIPTED_WEBVIEW2_COMMANDS"] = wine_path(self.commands_path)
-        os.environ.pop("QV_SCRIPTED_WEBVIEW2_MISSING", None)
-        if missing:
-            os.environ["QV_SCRIPTED_WEBVIEW2_MISSING"] = missing
+        for name in ("MISSING", "HOST_NAVIGATION_FAILS", "OLDEST_RUNTIME"):
+            os.environ.pop("QV_SCRIPTED_WEBVIEW2_" + name, None)
+        for name, value in runtime.items():
+            os.environ["QV_SCRIPTED_WEBVIEW2_" + name.upper()] = value
         super().__init__(self.program)
 
     def log(self):
@@ -102,10 +107,25 @@ class ScriptedOverlay(Overlay):
         return log[log.index("command %d" % self.commands) + 1:log.index(done)]
 
 
-def started_scripted_overlay():
-    overlay = ScriptedOverlay()
+def started_scripted_overlay(**runtime):
+    overlay = ScriptedOverlay(**runtime)
     overlay.wait_for("navigation succeeded " + HUD_PAGE, "the HUD page's navigation")
     return overlay
+
+
+def started_on_the_start_page():
+    """The program whose first navigation is the local start page, shown: the
+    scripted runtime follows no forward until a scenario raises it."""
+    overlay = ScriptedOverlay(os.environ["QV_OVERLAY_START_PAGE_FIRST_EXE"])
+    overlay.wait_for("navigation succeeded " + START_PAGE, "the start page's navigation")
+    return overlay
+
+
+def closed(overlay):
+    """Closes the window; the program ends with 0 and says nothing."""
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+    check(overlay.stderr() == "", "stderr: " + overlay.stderr())
 
 
 HUD_PAGE = "https://overlay.quorvane.gg/overlay?app=1.2.1"
@@ -353,13 +373,27 @@ def scenario_focus_given_back():
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
+# The settings the host applies before its first navigation, as the runtime
+# holds them: the engine's furniture off, no error page, no zoom control or
+# developer tools, scripts on and the bridge off until local content starts.
+SETTINGS = {
+    "AreDefaultScriptDialogsEnabled": "0", "IsStatusBarEnabled": "0", "AreDefaultContextMenusEnabled": "0",
+    "AreBrowserAcceleratorKeysEnabled": "0", "IsPinchZoomEnabled": "0", "IsSwipeNavigationEnabled": "0",
+    "IsBuiltInErrorPageEnabled": "0", "IsZoomControlEnabled": "0", "AreDevToolsEnabled": "0",
+    "IsScriptEnabled": "1", "IsWebMessageEnabled": "0",
+}
+
+
 def scenario_web_view():
     overlay = started_scripted_overlay()
     log = overlay.log()
-    # Set up before the first navigation: transparent, no drops, no bridge yet.
-    for line in ["put_DefaultBackgroundColor 0 0 0 0", "put_AllowExternalDrop 0", "put_IsWebMessageEnabled 0",
-                 "put_IsBuiltInErrorPageEnabled 0", "AddWebResourceRequestedFilter http://qv.localhost/*"]:
+    # Set up before the first navigation: transparent, no drops, every setting.
+    before = ["put_DefaultBackgroundColor 0 0 0 0", "put_AllowExternalDrop 0",
+              "AddWebResourceRequestedFilter http://qv.localhost/*"] + ["put_%s %s" % item for item in SETTINGS.items()]
+    for line in before:
         check(line in log and log.index(line) < log.index("Navigate " + HUD_PAGE), "not before Navigate: " + line)
+    held = dict(line.split()[1:] for line in overlay.run("settings"))
+    check({name: held.get(name) for name in SETTINGS} == SETTINGS, "the settings as the runtime holds them: %s" % held)
     check("put_Bounds 0 0 1600 900" in log, "the view does not fill the monitor: " + str(log))
     # The window laid over its monitor moved: the runtime is told.
     check("NotifyParentWindowPositionChanged" in log, "no NotifyParentWindowPositionChanged: " + str(log))
@@ -369,23 +403,6 @@ def scenario_web_view():
     check(overlay.run("message %s %s" % (REMOTE, json.dumps({"operation": "app.version", "args": {}}))) ==
           ["not delivered: web messages are off"], "the HUD page reached the host")
 
-    # The local start page is served by the host and may use the bridge.
-    ran = overlay.run("navigate " + START_PAGE)
-    check("put_IsWebMessageEnabled 1" in ran, "the bridge is off for the start page: " + str(ran))
-    served = [line for line in ran if line.startswith("response ")]
-    check(len(served) == 1 and served[0].startswith("response 200 Content-Type: text/html")
-          and not served[0].endswith(" 0 bytes"), "the start page was not served: " + str(ran))
-    ran = overlay.run("message %s %s" % (START_PAGE, json.dumps({"operation": "app.version", "args": {}})))
-    check(ran == ["get_Source", "get_WebMessageAsJson", 'PostWebMessageAsJson {"qv":"reply","value":"1.2.1"}'],
-          "the start page's call: " + str(ran))
-    # A remote document inside the local page (a frame) is dropped unread.
-    ran = overlay.run("message %s %s" % (REMOTE, json.dumps({"operation": "app.version", "args": {}})))
-    check(ran == ["get_Source"], "a remote frame's message was read or answered: " + str(ran))
-
-    # window.open and target=_blank open nothing.
-    check(overlay.run("new-window https://example.com/popup") == ["NewWindowRequested handled=1 new_window=0"],
-          "the new window was not refused")
-
     # MOUSE ON hands the keyboard to the page.
     focus_moves = overlay.log().count("MoveFocus 0")
     focus_holder()
@@ -393,25 +410,157 @@ def scenario_web_view():
     wait_until(mouse_on, "MOUSE ON after the backquote key")
     wait_until(lambda: overlay.log().count("MoveFocus 0") > focus_moves, "the focus moved into the page")
 
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
-    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+    closed(overlay)
     check(overlay.log()[-1] == "Close", "the controller was not closed last: " + str(overlay.log()[-3:]))
-    check(overlay.stderr() == "", "stderr: " + overlay.stderr())
 
 
-# What leaves the view hidden for the rest of the run: a page that cannot be
-# loaded, and the end of the web view's process.
+def scenario_start_page():
+    # The program's own first navigation may go to its local start page, over
+    # plain http; the page may call the bridge, a remote frame in it may not.
+    overlay = started_on_the_start_page()
+    log = overlay.log()
+    started_at = log.index("Navigate " + START_PAGE)
+    check("put_Cancel 1" not in log, "the program's own navigation was refused: " + str(log))
+    check("put_IsWebMessageEnabled 1" in log[started_at:], "the bridge is off for the start page: " + str(log))
+    served = [line for line in log if line.startswith("response ")]
+    check(len(served) == 1 and served[0].startswith("response 200 Content-Type: text/html")
+          and not served[0].endswith(" 0 bytes"), "the start page was not served: " + str(log))
+    ran = overlay.run("message %s %s" % (START_PAGE, json.dumps({"operation": "app.version", "args": {}})))
+    check(ran == ["get_Source", "get_WebMessageAsJson", 'PostWebMessageAsJson {"qv":"reply","value":"1.2.1"}'],
+          "the start page's call: " + str(ran))
+    ran = overlay.run("message %s %s" % (REMOTE, json.dumps({"operation": "app.version", "args": {}})))
+    check(ran == ["get_Source"], "a remote frame's message was read or answered: " + str(ran))
+    # The start page forwards to the HUD page; the HUD page cannot come back to
+    # local content: its navigation there is refused, and the bridge stays off.
+    check("put_IsWebMessageEnabled 0" in overlay.run("navigate " + HUD_PAGE), "the bridge stayed on for the HUD page")
+    ran = overlay.run("navigate " + START_PAGE)
+    check(ran == ["put_Cancel 1", "navigation cancelled " + START_PAGE], "back to local content: " + str(ran))
+    check(overlay.run("message %s {}" % START_PAGE) == ["not delivered: web messages are off"],
+          "a message reached the host after the refused navigation")
+    closed(overlay)
+
+
+# What the host answers each request of the page, once the HUD page is shown:
+# each command with the lines it must log (the answer written on the event's
+# arguments), by the SDK's numbers.
+PAGE_REQUESTS = {
+    "window.open": ("new-window https://example.com/popup", ["NewWindowRequested handled=1 new_window=0"]),
+    "alert": ("script-dialog 0", ["ScriptDialogOpening accepted=0 result_text=none"]),
+    "confirm": ("script-dialog 1", ["ScriptDialogOpening accepted=0 result_text=none"]),
+    "prompt": ("script-dialog 2", ["ScriptDialogOpening accepted=0 result_text=none"]),
+    # The navigation a beforeunload handler holds goes on.
+    "beforeunload": ("script-dialog 3", ["ScriptDialogOpening accepted=1 result_text=none"]),
+    "microphone": ("permission 1 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "camera": ("permission 2 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "geolocation": ("permission 3 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "notifications": ("permission 4 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "clipboard read": ("permission 6 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "a permission newer than the declarations":
+        ("permission 12 " + REMOTE, ["PermissionRequested state=2 saves_in_profile=0 handled=0"]),
+    "client certificate": ("client-certificate overlay.quorvane.gg",
+                           ["ClientCertificateRequested cancel=0 handled=1 certificate=0"]),
+    "HTTP authentication": ("basic-authentication " + REMOTE, ["BasicAuthenticationRequested cancel=1 credentials=0"]),
+    "another program's scheme": ("external-scheme steam://run/440", ["LaunchingExternalUriScheme cancel=1"]),
+    # The file is never written, no flyout shows, and the navigation the page
+    # started ends as failed: the page stays.
+    "download": ("download https://overlay.quorvane.gg/files/setup.exe",
+                 ["put_IsWebMessageEnabled 0", "DownloadStarting cancel=1 handled=1 path=0",
+                  "navigation failed https://overlay.quorvane.gg/files/setup.exe"]),
+}
+
+
+def scenario_page_requests():
+    overlay = started_scripted_overlay()
+    for name, (command, answer) in PAGE_REQUESTS.items():
+        ran = overlay.run(command)
+        check(ran == answer, "%s: %s" % (name, ran))
+    check("put_IsVisible 0" not in overlay.log(), "a request of the page hid the view: " + str(overlay.log()))
+    closed(overlay)
+
+
+# Where a page's own navigation may go: only https.
+REFUSED_ADDRESSES = ["http://overlay.quorvane.gg/overlay", "http://qv.localhost/index.html",
+                     "file:///C:/windows/win.ini", "steam://run/440", "data:text/html,x", "about:blank",
+                     "ftp://example.com/"]
+
+
+def scenario_page_navigations():
+    overlay = started_scripted_overlay()
+    for address in REFUSED_ADDRESSES:
+        ran = overlay.run("navigate " + address)
+        check(ran == ["put_Cancel 1", "navigation cancelled " + address], "%s: %s" % (address, ran))
+    elsewhere = "https://elsewhere.example/page"
+    ran = overlay.run("navigate " + elsewhere)
+    check(ran == ["put_IsWebMessageEnabled 0", "navigation succeeded " + elsewhere], "an https page: " + str(ran))
+    # After a good load, a navigation the page started that fails leaves the view.
+    ran = overlay.run("fail https://unreachable.example/ 12")
+    check(ran == ["put_IsWebMessageEnabled 0", "navigation failed https://unreachable.example/"],
+          "a failed page navigation: " + str(ran))
+    check("put_IsVisible 0" not in overlay.log(), "a navigation of the page hid the view: " + str(overlay.log()))
+    closed(overlay)
+
+
+# ProcessFailed by kind: which leave the view without its page (hidden for the
+# rest of the run) and which the runtime recovers from by itself.
+PROCESS_FAILURES = {
+    "browser_process_exited": (0, True),
+    "render_process_exited": (1, True),
+    "render_process_unresponsive": (2, False),
+    "frame_render_process_exited": (3, False),
+    "utility_process_exited": (4, False),
+    "sandbox_helper_process_exited": (5, False),
+    "gpu_process_exited": (6, False),
+    "ppapi_plugin_process_exited": (7, False),
+    "ppapi_broker_process_exited": (8, False),
+    "unknown_process_exited": (9, False),
+    "a kind newer than the declarations": (10, False),
+}
+
+
+def scenario_process_failures_kept():
+    overlay = started_scripted_overlay()
+    for name, (kind, clears) in PROCESS_FAILURES.items():
+        if not clears:
+            ran = overlay.run("process-failed %d" % kind)
+            check(ran == [], "%s: %s" % (name, ran))
+    check(overlay.log().count("put_IsVisible 0") == 0, "the view was hidden: " + str(overlay.log()))
+    closed(overlay)
+
+
+def hud_page_that_fails():
+    """The program's own navigation to the HUD page fails (connection refused)."""
+    overlay = ScriptedOverlay(host_navigation_fails="12")  # COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT
+    overlay.wait_for("navigation failed " + HUD_PAGE, "the HUD page's navigation")
+    return overlay
+
+
+def start_page_forward_that_fails():
+    """The start page's forward to the HUD page, the program's own navigation still, fails."""
+    overlay = started_on_the_start_page()
+    overlay.run("fail %s 12" % HUD_PAGE)
+    return overlay
+
+
+def process_that_ends(kind):
+    def started():
+        overlay = started_scripted_overlay()
+        overlay.run("process-failed %d" % kind)
+        return overlay
+    return started
+
+
+# What leaves the view hidden for the rest of the run: the program's own
+# navigation failing, and the end of the processes that held the page.
 VIEW_ENDINGS = {
-    "navigation_failure": "fail %s 12" % HUD_PAGE,  # COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT
-    "render_process_exited": "process-failed 1",
-    "browser_process_exited": "process-failed 0",
+    "navigation_failure": hud_page_that_fails,
+    "start_page_forward_failure": start_page_forward_that_fails,
+    **{name: process_that_ends(kind) for name, (kind, clears) in PROCESS_FAILURES.items() if clears},
 }
 
 
 def scenario_view_hidden(case):
-    overlay = started_scripted_overlay()
-    ran = overlay.run(VIEW_ENDINGS[case])
-    check("put_IsVisible 0" in ran, "the view was not hidden: " + str(ran))
+    overlay = VIEW_ENDINGS[case]()
+    check("put_IsVisible 0" in overlay.log(), "the view was not hidden: " + str(overlay.log()))
     # Nothing shows it again, whatever loads next.
     overlay.run("navigate " + HUD_PAGE)
     check(overlay.log().count("put_IsVisible 1") == 1, "the view was shown again: " + str(overlay.log()))
@@ -423,6 +572,17 @@ def scenario_view_hidden(case):
     focus_holder()
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def scenario_oldest_runtime():
+    # The oldest runtime the program takes (1.0.1185) lacks ICoreWebView2_18
+    # and the permission's SavesInProfile: the program runs without them.
+    overlay = started_scripted_overlay(oldest_runtime="1")
+    check(overlay.run("external-scheme steam://run/440") == ["LaunchingExternalUriScheme unheard"],
+          "the host listened for external schemes")
+    check(overlay.run("permission 2 " + REMOTE) == ["PermissionRequested state=2 saves_in_profile=1 handled=0"],
+          "the camera was not refused")
+    closed(overlay)
 
 
 def hostile_messages():
@@ -440,21 +600,20 @@ def hostile_messages():
 
 
 def scenario_hostile_remote():
-    overlay = started_scripted_overlay()
-    messages = hostile_messages()
-    # From the HUD page itself: the bridge is off.
-    for message in messages:
-        ran = overlay.run("message %s %s" % (REMOTE, message))
-        check(ran == ["not delivered: web messages are off"], "delivered: " + message[:60] + " " + str(ran))
     # From a remote frame of the local start page, with the bridge on: none is
     # read, none answered.
-    overlay.run("navigate " + START_PAGE)
+    overlay = started_on_the_start_page()
+    messages = hostile_messages()
     for message in messages:
         ran = overlay.run("message %s %s" % (REMOTE, message))
         check(ran == ["get_Source"], "read or answered: " + message[:60] + " " + str(ran))
+    # From the HUD page itself, once the start page has forwarded to it: the bridge is off.
+    overlay.run("navigate " + HUD_PAGE)
+    for message in messages:
+        ran = overlay.run("message %s %s" % (REMOTE, message))
+        check(ran == ["not delivered: web messages are off"], "delivered: " + message[:60] + " " + str(ran))
     check(not any(line.startswith("PostWebMessageAsJson") for line in overlay.log()), "a remote call was answered")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
-    check(overlay.exit_code() == 0, "closing the window did not end with 0")
+    closed(overlay)
 
 
 def answered_everywhere():
@@ -466,8 +625,7 @@ def answered_everywhere():
 def scenario_answered_operations():
     # Every operation the bridge knows, from the local start page: the ones
     # this backend answers are the ones the Linux backend answers.
-    overlay = started_scripted_overlay()
-    overlay.run("navigate " + START_PAGE)
+    overlay = started_on_the_start_page()
     operations = subprocess.run([WINE, os.environ["QV_OPERATIONS_EXE"]], capture_output=True, text=True,
                                 check=True).stdout.split()
     answered = set()

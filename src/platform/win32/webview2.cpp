@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <ranges>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -98,9 +99,10 @@ struct WebView2Host::State {
     // content: the one kind of page that hears from the host.
     bool local_content = false;
     // The view's first navigation is the program's own (its Navigate, before
-    // any page exists); every later one starts in a page, but for the
-    // forward of the local start page, which is still the program's.
+    // any page exists); every later one starts in a page.
     bool first_navigation_started = false;
+    // Until the program's navigation has settled (the HUD page, through the
+    // local start page when that comes first), a failed load hides the view.
     bool programs_navigation_under_way = true;
     // What ends each subscription, run by the destructor, newest first.
     std::vector<std::function<void()>> unsubscribe;
@@ -140,13 +142,13 @@ Status apply_view_switches(const ComRef<ICoreWebView2Settings>& settings, const 
         bool on;
     };
     const EngineFurniture& furniture = page_engine_furniture;
-    // A page that cannot be loaded leaves the view blank, never with the runtime's error page.
     const std::array switches = {
         Switch{"put_IsZoomControlEnabled", &ICoreWebView2Settings::put_IsZoomControlEnabled, options.zoom_control},
         Switch{"put_IsScriptEnabled", &ICoreWebView2Settings::put_IsScriptEnabled, options.scripts},
         Switch{"put_AreDevToolsEnabled", &ICoreWebView2Settings::put_AreDevToolsEnabled, options.developer_tools},
         // Each navigation turns web messages on for local content only, as it starts.
         Switch{"put_IsWebMessageEnabled", &ICoreWebView2Settings::put_IsWebMessageEnabled, false},
+        // A page that cannot be loaded leaves the view blank, never with the runtime's error page.
         Switch{"put_IsBuiltInErrorPageEnabled", &ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, false},
         // With the runtime's dialogs off, each dialog comes to the host as ScriptDialogOpening.
         Switch{"put_AreDefaultScriptDialogsEnabled", &ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled,
@@ -481,7 +483,7 @@ void WebView2Host::parent_moved() {
 
 WebView2Host::~WebView2Host() {
     // Ended first, so that no event reaches the state while it goes.
-    for (auto end = state_->unsubscribe.rbegin(); end != state_->unsubscribe.rend(); ++end) (*end)();
+    for (const std::function<void()>& end_subscription : std::views::reverse(state_->unsubscribe)) end_subscription();
     if (state_->controller) {
         // dropped: the references are released all the same
         static_cast<void>(state_->controller->Close());
