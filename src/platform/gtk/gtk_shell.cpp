@@ -26,11 +26,13 @@ namespace {
 // GDK takes that for the window losing and regaining the focus. Our own
 // shortcuts grab on every press: the page would get blur and focus events,
 // and GTK would repaint the whole screen-sized window twice while the
-// toggle's input-region change waits behind it in the X server. So the window
-// counts as active while it has the X input focus or its own keyboard grab,
-// whatever passive grabs come and go: the focus events of their start and end
-// are dropped, and a real focus change during a grab is passed on as a plain
-// one.
+// toggle's input-region change waits behind it in the X server. The overlay's
+// own grab in MOUSE ON is no focus change either: the keys come to the page
+// all the same, and a repaint would be read back for the window's shape on
+// each toggle. So the window counts as active while it has the X input
+// focus, whatever grabs come and go: the focus events of a grab's start and
+// end are dropped, and a real focus change during a grab is passed on as a
+// plain one.
 GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer xinput_opcode) {
     auto* event = static_cast<XEvent*>(native);
     int* mode = nullptr;
@@ -44,14 +46,9 @@ GdkFilterReturn ignore_grab_focus_changes(GdkXEvent* native, GdkEvent*, gpointer
     if (mode == nullptr) return GDK_FILTER_CONTINUE;
     // The core and the XInput 2 modes share their numbers; XInput 2 tells
     // passive grabs (key grabs) apart.
-    // The overlay's own keyboard grab in MOUSE ON is the one grab that moves
-    // the keyboard to it: XInput 2 reports it as an active grab, which GDK
-    // takes for the focus. Core events cannot tell whose grab it is.
-    const bool xinput = event->type == GenericEvent;
     switch (*mode) {
         case XINotifyGrab:
         case XINotifyUngrab:
-            return xinput ? GDK_FILTER_CONTINUE : GDK_FILTER_REMOVE;
         case XINotifyPassiveGrab:
         case XINotifyPassiveUngrab:
             return GDK_FILTER_REMOVE;
