@@ -480,6 +480,18 @@ def scenario_no_display():
     check(result.stderr.startswith("failed to start Quorvane Overlay: "), "stderr: " + result.stderr)
 
 
+def scenario_no_sandbox():
+    # Without bubblewrap the web process would run the remote page with no
+    # sandbox, or not at all: the program says so and does not start.
+    hud_log = hud_server()
+    environment = dict(os.environ, PATH=os.path.join(WORK, "no-programs"))
+    result = subprocess.run([os.environ["QV_OVERLAY"]], env=environment, capture_output=True, text=True, timeout=30)
+    check(result.returncode == 101, "exit code %d" % result.returncode)
+    check(result.stderr == "Failed to setup app: the web view's sandbox needs bwrap, which is not installed\n",
+          "stderr: " + result.stderr)
+    check(requests(hud_log) == [], "the HUD page was fetched: " + str(requests(hud_log)))
+
+
 def scenario_transparency():
     hud_server()
     start(["xcompmgr"])
