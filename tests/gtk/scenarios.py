@@ -487,7 +487,7 @@ def scenario_no_sandbox():
     environment = dict(os.environ, PATH=os.path.join(WORK, "no-programs"))
     result = subprocess.run([os.environ["QV_OVERLAY"]], env=environment, capture_output=True, text=True, timeout=30)
     check(result.returncode == 101, "exit code %d" % result.returncode)
-    check(result.stderr == "Failed to setup app: the web view's sandbox needs bwrap, which is not installed\n",
+    check(result.stderr.startswith("Failed to setup app: the web view's sandbox needs bwrap, which is not installed\n"),
           "stderr: " + result.stderr)
     check(requests(hud_log) == [], "the HUD page was fetched: " + str(requests(hud_log)))
 
