@@ -29,7 +29,7 @@ program_pid=
 finish() {
   [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true  # already gone is as good
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  for mount in tmp/.X11-unix dev/pts dev proc; do
+  for mount in tmp/.X11-unix dev/pts dev sys proc ""; do
     mountpoint -q "$root/$mount" && umount -l "$root/$mount"
   done
   rm -rf --one-file-system "$root"
@@ -40,7 +40,11 @@ started=$SECONDS
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 \
   || { say "debootstrap failed (see $root.debootstrap.log)"; exit 1; }
 rm -f "$root.debootstrap.log"
+# As on a running system, for the web process's sandbox (bubblewrap): its
+# root a mount point of its own, and /sys, parts of which it binds.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
