@@ -22,6 +22,8 @@ run=(cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev 
      bubblewrap xdg-dbus-proxy)
 test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick
       python3-gi gir1.2-glib-2.0 openssl appstream desktop-file-utils
+      # each desktop session's network of its own
+      iproute2
       # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
       kwin-x11 kwin-wayland mutter sway xwayland grim x11-xserver-utils wmctrl
       # KDE's global shortcuts through the desktop portal, in its Wayland session
@@ -34,8 +36,8 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       gir1.2-gtk-3.0 clang-14 libclang-rt-14-dev
       # the Debian package's dependencies and checks, and a fresh Debian root to install it on
       dpkg-dev lintian debootstrap
-      # the linters of the project's own sources
-      clang-format clang-tidy-16)
+      # the linters of the project's own sources, and the compiler cache the build trees share
+      clang-format clang-tidy-16 ccache)
 bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64 nsis
          python3 python3-pefile)

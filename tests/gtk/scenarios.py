@@ -12,6 +12,7 @@ the loopback HUD server), QV_OVERLAY_SHIPPED, QV_XPROBE, QV_OPERATIONS (which
 prints the bridge's operations), QV_CERT, QV_KEY, QV_HUD_PORT, QV_GAME_PORT
 (the real game's server); QV_SOAK_TOGGLES sets the soak's length. Every process a scenario starts is ended by its PID.
 """
+import itertools
 import json
 import os
 import shutil
@@ -584,7 +585,7 @@ def scenario_over_the_game():
     wait_until(lambda: [r for r in reports(hud_log) if r["event"] == "click"], "the click on the HUD page")
     if not wayland:
         subprocess.run(["xdotool", "type", "--delay", "50", "hud"], check=True)
-        wait_until(lambda: "".join(r["key"] for r in reports(hud_log) if r["event"] == "key") == "hud",
+        wait_until(lambda: page_typed(hud_log) == "hud",
                    "the keys typed to reach the HUD page")
     check((len(game.events("key")), len(game.events("button"))) == game_events,
           "the game got input in MOUSE ON: " + str(game.output()))
@@ -595,7 +596,7 @@ def scenario_over_the_game():
         click(200, 200)
         wait_until(overlay.mouse_on, "the keyboard back after a click on the page", on_timeout=lambda: str(overlay.state()))
         subprocess.run(["xdotool", "type", "--delay", "50", "ok"], check=True)
-        wait_until(lambda: "".join(r["key"] for r in reports(hud_log) if r["event"] == "key") == "hudok",
+        wait_until(lambda: page_typed(hud_log) == "hudok",
                    "the keys typed after the click to reach the HUD page")
         check(len(game.events("key")) == game_events[0], "the game got keys in MOUSE ON: " + str(game.output()))
     check(overlay.state()["x"] == "0" and overlay.state()["y"] == "0", "moved: " + str(overlay.state()))
@@ -922,7 +923,8 @@ def scenario_mutter_wayland():
 
 
 def page_typed(hud_log):
-    return "".join(r["key"] for r in reports(hud_log) if r["event"] == "key")
+    return "".join(r["key"] for r in sorted((r for r in reports(hud_log) if r["event"] == "key"),
+                                             key=lambda r: r["order"]))
 
 
 def never_black(screen, when):
@@ -1088,6 +1090,7 @@ html, body { margin: 0; background: transparent; }
 const report = (what) => fetch('/report', {method: 'POST', body: JSON.stringify(what), keepalive: true});
 const then = (act) => window.addEventListener('load', () => setTimeout(act, 300));
 setInterval(() => report({event: 'alive', href: location.href}), 500);
+document.addEventListener('mousemove', () => report({event: 'pointer'}), {once: true});
 %(script)s
 </script></body></html>"""
 
@@ -1178,8 +1181,12 @@ def scenario_page_policy(case):
     if mode != "playing":
         keys("grave")
         wait_until(overlay.mouse_on, "MOUSE ON")
-        subprocess.run(["xdotool", "mousemove", "250", "175"], check=True)
-        time.sleep(0.3)
+        # The click goes where the page has seen the pointer come: a busy
+        # machine lays the window's input region on it some time after the
+        # mode has changed.
+        nudges = itertools.cycle(("250", "251"))
+        wait_until(lambda: (subprocess.run(["xdotool", "mousemove", next(nudges), "175"], check=True),
+                            any(r["event"] == "pointer" for r in reports(hud_log)))[1], "the pointer over the page")
         subprocess.run(["xdotool", "click", "3" if mode == "context_menu" else "1"], check=True)
         # A <select>'s list is the engine's own popup, which the page may
         # open in MOUSE ON; leaving MOUSE ON closes it.

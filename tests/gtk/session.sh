@@ -14,6 +14,19 @@
 # tests' input and shows the nested compositor, DISPLAY its XWayland.
 set -uo pipefail
 
+# A network and an X socket folder of its own: the session's HUD server,
+# game server, buses and X servers listen where no other session (another
+# test beside it, another checkout's) can meet them. X servers still take
+# their display numbers through the lock files in /tmp, so that one that ends
+# never removes the socket of another that took the number after it.
+if [ "${QV_SESSION_NAMESPACES:-}" != own ]; then
+  exec unshare --net --mount -- env QV_SESSION_NAMESPACES=own "$0" "$@"
+fi
+ip link set lo up || { echo "session.sh: no loopback in the session's network" >&2; exit 1; }
+mkdir -p -m 1777 /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 qv-session-x11 /tmp/.X11-unix ||
+  { echo "session.sh: no X socket folder of the session's own" >&2; exit 1; }
+
 window_manager=openbox
 session_bus=1
 screen=1920x1080x24
@@ -51,7 +64,8 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 if [ "$window_manager" = sway ]; then
   # A headless Wayland desktop whose X clients run through XWayland. sway
   # refuses to run as root: it runs as a user of its own, made once.
-  id qv-sway >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin qv-sway
+  flock /tmp/qv-sway-user.lock sh -c \
+    'id qv-sway >/dev/null 2>&1 || useradd --system --no-create-home --shell /usr/sbin/nologin qv-sway' </dev/null
   chmod 711 "$root"
   sway_home="$root/sway"
   mkdir -m 700 "$sway_home" && chown qv-sway "$sway_home"
@@ -92,14 +106,15 @@ fi
 if [ "$window_manager" = mutter_wayland ]; then
   # Mutter nested in the Xvfb display, over all of it, with XWayland: the
   # X server the clients of the session reach is the one it starts.
-  before=$(ls /tmp/.X11-unix)
   MUTTER_DEBUG_DUMMY_MODE_SPECS="${screen%x*}" mutter --wayland --nested --wayland-display wayland-qv \
     >"$root/wm.log" 2>&1 &
   pids+=($!)
-  # Its XWayland lets in the holders of the cookie it writes.
+  mutter_pid=$!
+  # Its XWayland, a child of its own started on the display it chose, lets
+  # in the holders of the cookie it writes.
   xwayland=
   for _ in $(seq 300); do
-    xwayland=$(comm -13 <(printf '%s\n' "$before" | sort) <(ls /tmp/.X11-unix | sort) | sed -n 's/^X//p' | head -1)
+    xwayland=$(ps -o args= --ppid "$mutter_pid" | sed -n 's|^[^ ]*/Xwayland :\([0-9][0-9]*\) .*|\1|p' | head -1)
     cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
     [ -n "$xwayland" ] && [ -n "$cookie" ] && DISPLAY=":$xwayland" XAUTHORITY="$cookie" xprop -root >/dev/null 2>&1 &&
       break
