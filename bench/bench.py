@@ -265,7 +265,7 @@ class Session:
         # The session's command writes its environment, then waits for its
         # standard input to close.
         self.holder = subprocess.Popen(
-            [SESSION, "--screen", "%dx%dx24" % SCREEN, "--", "sh", "-c",
+            [SESSION, "--host-namespaces", "--screen", "%dx%dx24" % SCREEN, "--", "sh", "-c",
              'env -0 >"$0.part" && mv "$0.part" "$0" && exec cat >/dev/null', environment],
             stdin=subprocess.PIPE, stdout=open(os.path.join(self.root, "session.log"), "w"),
             stderr=subprocess.STDOUT)

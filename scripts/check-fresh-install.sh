@@ -58,10 +58,14 @@ echo "installed with its dependencies on a fresh root: $installed packages in $(
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/app.quorvane.overlay.desktop")
 [ -n "$exec_line" ] || { say "the desktop entry has no Exec line"; exit 1; }
 
-display=:77
-Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number of its own, so that another X server (another check's
+# beside it) keeps its own.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -S /tmp/.X11-unix/X77 ] && break; sleep 0.1; done
+read -r -t 20 -u "$display_fd" display_number || { say "Xvfb did not start"; exit 1; }
+exec {display_fd}<&-
+display=":$display_number"
 mkdir -p "$root/tmp/.X11-unix" "$root/tmp/home"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 # The Exec line as the desktop runs it: split into words, no shell.

@@ -7,7 +7,8 @@
 # command which window manager runs. Everything it starts is ended by PID
 # when the command ends; the command's exit status is the script's.
 #
-#   session.sh [--no-wm | --wm openbox|kwin|mutter|sway|kwin_wayland|mutter_wayland] [--no-bus] [--screen WxHxD] -- COMMAND...
+#   session.sh [--host-namespaces] [--no-wm | --wm openbox|kwin|mutter|sway|kwin_wayland|mutter_wayland]
+#              [--no-bus] [--screen WxHxD] -- COMMAND...
 #
 # Under a Wayland compositor QV_WAYLAND_DISPLAY names its socket (a path);
 # under mutter_wayland QV_INPUT_DISPLAY is the Xvfb display that takes the
@@ -19,13 +20,19 @@ set -uo pipefail
 # test beside it, another checkout's) can meet them. X servers still take
 # their display numbers through the lock files in /tmp, so that one that ends
 # never removes the socket of another that took the number after it.
-if [ "${QV_SESSION_NAMESPACES:-}" != own ]; then
+# --host-namespaces keeps the machine's, for a caller that starts programs in
+# the session from outside it.
+if [ "${1:-}" = --host-namespaces ]; then
+  shift
+elif [ "${QV_SESSION_NAMESPACES:-}" != own ]; then
   exec unshare --net --mount -- env QV_SESSION_NAMESPACES=own "$0" "$@"
+else
+  unset QV_SESSION_NAMESPACES
+  ip link set lo up || { echo "session.sh: no loopback in the session's network" >&2; exit 1; }
+  mkdir -p -m 1777 /tmp/.X11-unix
+  mount -t tmpfs -o mode=1777 qv-session-x11 /tmp/.X11-unix ||
+    { echo "session.sh: no X socket folder of the session's own" >&2; exit 1; }
 fi
-ip link set lo up || { echo "session.sh: no loopback in the session's network" >&2; exit 1; }
-mkdir -p -m 1777 /tmp/.X11-unix
-mount -t tmpfs -o mode=1777 qv-session-x11 /tmp/.X11-unix ||
-  { echo "session.sh: no X socket folder of the session's own" >&2; exit 1; }
 
 window_manager=openbox
 session_bus=1
