@@ -22,8 +22,8 @@ run=(cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev 
      bubblewrap xdg-dbus-proxy)
 test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick
       python3-gi gir1.2-glib-2.0 openssl appstream desktop-file-utils
-      # each desktop session's network of its own, and the look at what its compositor started
-      iproute2 procps
+      # each desktop session's network of its own
+      iproute2
       # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
       kwin-x11 kwin-wayland mutter sway xwayland grim x11-xserver-utils wmctrl
       # KDE's global shortcuts through the desktop portal, in its Wayland session

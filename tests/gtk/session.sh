@@ -113,15 +113,15 @@ fi
 if [ "$window_manager" = mutter_wayland ]; then
   # Mutter nested in the Xvfb display, over all of it, with XWayland: the
   # X server the clients of the session reach is the one it starts.
+  # Its XWayland is the socket that appears in the session's own folder.
+  before=$(ls /tmp/.X11-unix)
   MUTTER_DEBUG_DUMMY_MODE_SPECS="${screen%x*}" mutter --wayland --nested --wayland-display wayland-qv \
     >"$root/wm.log" 2>&1 &
   pids+=($!)
-  mutter_pid=$!
-  # Its XWayland, a child of its own started on the display it chose, lets
-  # in the holders of the cookie it writes.
+  # It lets in the holders of the cookie it writes.
   xwayland=
   for _ in $(seq 300); do
-    xwayland=$(ps -o args= --ppid "$mutter_pid" | sed -n 's|^[^ ]*/Xwayland :\([0-9][0-9]*\) .*|\1|p' | head -1)
+    xwayland=$(comm -13 <(printf '%s\n' "$before" | sort) <(ls /tmp/.X11-unix | sort) | sed -n 's/^X//p' | head -1)
     cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
     [ -n "$xwayland" ] && [ -n "$cookie" ] && DISPLAY=":$xwayland" XAUTHORITY="$cookie" xprop -root >/dev/null 2>&1 &&
       break
