@@ -10,6 +10,14 @@
 //       COUNT presses of the backquote key through XTest, each timed from the
 //       press to the ShapeNotify of the input region of the window titled
 //       TITLE; prints one latency in nanoseconds a line
+//   qv-bench-probe key-taps TITLE COMBINATION COUNT GAP_MS HOLD_MS [MAX_LOST]
+//       COUNT taps of COMBINATION ("grave", "ctrl+alt+m") through XTest, each
+//       press and its release HOLD_MS apart (0: sent together, as macro keys
+//       and controllers send them), GAP_MS after the toggle was seen; each
+//       must change the input region of the window titled TITLE to the other
+//       mode within 2 s. Prints one latency in nanoseconds a line, or "lost N"
+//       for tap N that changed nothing or left the wrong mode, and ends with
+//       "taps COUNT lost LOST"; with MAX_LOST, stops once that many are lost
 //   qv-bench-probe tray-toggles TITLE PID COUNT GAP_MS
 //       the same, each toggle an Activate call to the StatusNotifierItem of
 //       process PID on the session bus
@@ -28,12 +36,15 @@
 
 #include <ctime>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "x_window_lookup.hpp"
 
@@ -195,6 +206,87 @@ int time_toggles(Display* display, ::Window window, Trigger& trigger, long count
     return 0;
 }
 
+std::vector<KeyCode> keycodes_of(Display* display, std::string_view combination) {
+    std::vector<KeyCode> keys;
+    for (std::size_t start = 0; start <= combination.size();) {
+        const std::size_t end = std::min(combination.find('+', start), combination.size());
+        std::string name(combination.substr(start, end - start));
+        if (name == "ctrl") name = "Control_L";
+        if (name == "alt") name = "Alt_L";
+        if (name == "shift") name = "Shift_L";
+        const KeySym keysym = XStringToKeysym(name.c_str());
+        const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+        if (keycode == 0) return {};
+        keys.push_back(keycode);
+        start = end + 1;
+    }
+    return keys;
+}
+
+// Whether the window takes the mouse anywhere: MOUSE ON.
+bool takes_input(Display* display, ::Window window) {
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+    if (rectangles != nullptr) XFree(rectangles);
+    return count > 0;
+}
+
+struct Taps {
+    long count;
+    long gap_ms;
+    long hold_ms;
+    long max_lost;
+};
+
+int time_taps(Display* display, ::Window window, const std::vector<KeyCode>& keys, Taps taps) {
+    int shape_event = 0;
+    int shape_error = 0;
+    if (XShapeQueryExtension(display, &shape_event, &shape_error) == 0) {
+        std::cerr << "qv-bench-probe: the X server has no SHAPE extension\n";
+        return exit_usage;
+    }
+    XShapeSelectInput(display, window, ShapeNotifyMask);
+    XSync(display, False);
+    bool mouse_on = takes_input(display, window);
+    long lost = 0;
+    long tapped = 0;
+    for (; tapped < taps.count && lost < taps.max_lost; ++tapped) {
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent stale;
+            XNextEvent(display, &stale);
+        }
+        const std::int64_t start = now_ns();
+        for (const KeyCode key : keys) XTestFakeKeyEvent(display, key, True, CurrentTime);
+        if (taps.hold_ms > 0) {
+            XFlush(display);
+            sleep_ms(taps.hold_ms);
+        }
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) XTestFakeKeyEvent(display, *key, False, CurrentTime);
+        XFlush(display);
+        std::optional<std::int64_t> seen;
+        XEvent event;
+        while (!seen && next_event(display, &event, 2000)) {
+            if (event.type != shape_event + ShapeNotify) continue;
+            const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+            if (shape.window == window && shape.kind == ShapeInput) seen = now_ns();
+        }
+        // A toggle that went the wrong way, or two toggles, count as lost too.
+        const bool now_mouse_on = takes_input(display, window);
+        if (seen && now_mouse_on != mouse_on) {
+            std::cout << (*seen - start) << "\n";
+        } else {
+            std::cout << "lost " << tapped << "\n";
+            ++lost;
+        }
+        mouse_on = now_mouse_on;
+        sleep_ms(taps.gap_ms);
+    }
+    std::cout << "taps " << tapped << " lost " << lost << std::endl;
+    return 0;
+}
+
 std::optional<std::string> tray_name(GDBusConnection* bus, long pid) {
     const std::string prefix = "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-";
     for (int attempt = 0; attempt < 250; ++attempt) {
@@ -244,6 +336,7 @@ int backdrop(const char* colour) {
 
 int usage() {
     std::cerr << "usage: qv-bench-probe map-watch MIN_SIZE | key-toggles TITLE COUNT GAP_MS |\n"
+                 "       key-taps TITLE COMBINATION COUNT GAP_MS HOLD_MS [MAX_LOST] |\n"
                  "       tray-toggles TITLE PID COUNT GAP_MS | backdrop RRGGBB\n";
     return exit_usage;
 }
@@ -262,6 +355,17 @@ int main(int argc, char** argv) {
         KeyTrigger trigger(display);
         return time_toggles(display, window, trigger, std::strtol(argv[3], nullptr, 10),
                             std::strtol(argv[4], nullptr, 10));
+    }
+    if (command == "key-taps" && (argc == 7 || argc == 8)) {
+        Display* display = open_display();
+        const ::Window window = wait_for_titled(display, argv[2]);
+        if (window == 0) return exit_timeout;
+        const std::vector<KeyCode> keys = keycodes_of(display, argv[3]);
+        if (keys.empty()) return usage();
+        const Taps taps{std::strtol(argv[4], nullptr, 10), std::strtol(argv[5], nullptr, 10),
+                        std::strtol(argv[6], nullptr, 10),
+                        argc == 8 ? std::strtol(argv[7], nullptr, 10) : std::numeric_limits<long>::max()};
+        return time_taps(display, window, keys, taps);
     }
     if (command == "tray-toggles" && argc == 6) {
         Display* display = open_display();

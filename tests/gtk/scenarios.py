@@ -1564,6 +1564,48 @@ def scenario_soak():
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
 
+# Taps as macro keys, controllers, remote input and people send them:
+# (shape, combination, taps, gap after each toggle in ms, hold in ms; 0 sends
+# the press and its release together). Each count is even: every row starts
+# and ends in PLAYING, and half its taps are made in MOUSE ON.
+TAP_SHAPES = (
+    ("back_to_back", "grave", 200, 20, 0),
+    ("back_to_back", "ctrl+alt+m", 200, 20, 0),
+    ("10_ms", "grave", 200, 20, 10),
+    ("150_ms", "ctrl+alt+m", 40, 20, 150),
+    ("60_ms_apart", "grave", 100, 60, 0),
+    # past Xvfb's auto-repeat delay of 660 ms: the repeats are no presses
+    ("held_1_s", "grave", 4, 20, 1000),
+)
+# Whether every core is busy, and whether the game holds the keyboard.
+QUICK_TAP_CASES = {"plain": (False, False), "busy": (True, False), "game_grab": (False, True)}
+
+
+def scenario_quick_taps(case):
+    busy, grab_keyboard = QUICK_TAP_CASES[case]
+    hud_log = hud_server()
+    game = SdlGame(grab_keyboard)
+    overlay = Overlay()
+    wait_until(overlay.playing, "PLAYING at start")
+    if busy:
+        for _ in range(os.cpu_count() or 1):
+            start(["/bin/sh", "-c", "while :; do :; done"])
+    for shape, combination, taps, gap_ms, hold_ms in TAP_SHAPES:
+        probe = subprocess.run([os.environ["QV_BENCH_PROBE"], "key-taps", TITLE, combination, str(taps), str(gap_ms),
+                                str(hold_ms), "5"], capture_output=True, text=True, timeout=30 + taps * 3)
+        check(probe.returncode == 0, "the tap probe failed: " + probe.stderr)
+        lost = [line for line in probe.stdout.splitlines() if line.startswith("lost ")]
+        check(not lost, "%s taps of %s: %s (%s)" % (shape, combination, probe.stdout.splitlines()[-1],
+                                                 ", ".join(lost)))
+        check(overlay.process.poll() is None, "the overlay ended during the %s taps" % shape)
+    check(overlay.playing(), "the taps left MOUSE ON")
+    if not grab_keyboard:
+        # The keys still land where the mode says: the page in MOUSE ON, the game in PLAYING.
+        toggle_and_type(overlay, game, hud_log, "k")
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
 def main():
     def overlay_stderr():
         stderr = read(os.path.join(WORK, "overlay.stderr"))

@@ -213,9 +213,23 @@ void press(X11Hotkeys::State& state, KeyCode keycode, const ShortcutRecord& reco
     state.on_event(record, KeyState::pressed);
 }
 
+// A raw press whose passive grab did not fire. Called before each event
+// that is not the grab's own press: the server sends that press right after
+// the raw one, so any other event means it is not coming, and the press
+// counts before what follows it (its own release among them).
+void apply_waiting_press(X11Hotkeys::State& state) {
+    if (auto waiting = std::exchange(state.raw_press_waiting, std::nullopt)) {
+        press(state, waiting->first, waiting->second);
+    }
+}
+
 void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
     const auto keycode = static_cast<KeyCode>(event.keycode);
-    if (state.raw_press_waiting && state.raw_press_waiting->first == keycode) state.raw_press_waiting.reset();
+    if (state.raw_press_waiting && state.raw_press_waiting->first == keycode) {
+        state.raw_press_waiting.reset();
+    } else {
+        apply_waiting_press(state);
+    }
     if (state.held_keys.contains(keycode)) return;
     const ShortcutRecord* record = registered_as(state, keycode, event.state & shortcut_modifier_mask);
     if (record == nullptr) return;
@@ -230,6 +244,7 @@ void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
 }
 
 void on_key_release(X11Hotkeys::State& state, KeyCode keycode) {
+    apply_waiting_press(state);
     auto held = state.held_keys.extract(keycode);
     if (held) state.on_event(held.mapped(), KeyState::released);
 }
@@ -244,6 +259,7 @@ unsigned int raw_modifiers(const X11Hotkeys::State& state) {
 }
 
 void on_raw_key(X11Hotkeys::State& state, const XIRawEvent& event) {
+    apply_waiting_press(state);
     const auto keycode = static_cast<KeyCode>(event.detail);
     if (event.evtype == XI_RawKeyRelease) {
         state.raw_pressed.reset(keycode);
@@ -313,9 +329,7 @@ gboolean dispatch_display_source(GSource* source, GSourceFunc, gpointer) noexcep
     }
     // No passive grab fired for the raw press: another client's active grab
     // holds the keyboard, and the raw event is all that comes of the press.
-    if (auto waiting = std::exchange(state.raw_press_waiting, std::nullopt)) {
-        press(state, waiting->first, waiting->second);
-    }
+    apply_waiting_press(state);
     return G_SOURCE_CONTINUE;
 }
 
