@@ -42,6 +42,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -263,7 +264,7 @@ int time_taps(Display* display, ::Window window, const std::vector<KeyCode>& key
             XFlush(display);
             sleep_ms(taps.hold_ms);
         }
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key) XTestFakeKeyEvent(display, *key, False, CurrentTime);
+        for (const KeyCode key : std::ranges::reverse_view(keys)) XTestFakeKeyEvent(display, key, False, CurrentTime);
         XFlush(display);
         std::optional<std::int64_t> seen;
         XEvent event;

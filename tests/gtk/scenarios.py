@@ -1500,6 +1500,39 @@ def scenario_hostile_page():
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
 
+def scenario_shape_page(case):
+    """A HUD page that paints in fine detail (text, an invisible checkerboard, an animation) over the game:
+    the overlay goes on, the page shows and the game shows where the page left clear, and quit is clean."""
+    page = os.path.join(WORK, "shape_page.html")
+    with open(page, "w") as out:
+        out.write(read(os.path.join(HERE, "shape_pages.html")).replace("/*PAGE_CASE*/", case))
+    hud_log = hud_server(page)
+    start(["xcompmgr"])
+    Holder(["backdrop", "ff0000"])
+    overlay = Overlay()
+    width, height = (int(overlay.state()[side]) for side in ("width", "height"))
+    wait_until(lambda: any(r["event"] == "loaded" for r in reports(hud_log)), "the page to load", timeout=30)
+    screen = Screen()
+
+    def frames():
+        return max([r["frames"] for r in reports(hud_log) if r["event"] == "alive"], default=0)
+
+    wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD panel on screen", timeout=20)
+    # Some seconds of the page's frames, each read back for the shape.
+    for _ in range(3):
+        seen = frames()
+        wait_until(lambda: frames() > seen + 30, "the page's frames", timeout=30)
+        check(overlay.process.poll() is None, "the overlay ended: " + overlay.stderr())
+        screen.take()
+        check(screen.pixel(150, 150) in GREEN, "the HUD panel does not show: " + screen.pixel(150, 150))
+        # Below the text and the checkerboard, left of the disc: nothing painted there.
+        for x, y in ((50, height - 50), (width // 3, height - 20), (width - 50, height - 30)):
+            check(screen.pixel(x, y) in RED, "the game does not show at %d,%d: %s" % (x, y, screen.pixel(x, y)))
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+    check(not overlay.stderr().strip(), "the overlay said: " + overlay.stderr())
+
+
 def scenario_soak():
     toggles = int(os.environ.get("QV_SOAK_TOGGLES", "1000"))
     # The first tenth pages in the code that toggling runs and lets WebKit

@@ -6,6 +6,7 @@
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
+#include "platform/gtk/x11/own_requests.hpp"
 #include "platform/gtk/x11/xlib.hpp"
 
 #include <cmath>
@@ -86,6 +87,45 @@ cairo_region_t* shown_in(FrameReader& reader, cairo_t* cr, cairo_rectangle_int_t
     return pixels ? shown_pixels(*pixels, physical, shown_alpha) : cairo_region_create();
 }
 
+// The region's rectangles, relative to its extents' corner.
+std::vector<XRectangle> rectangles_from(const cairo_region_t* region, cairo_rectangle_int_t extents) {
+    std::vector<XRectangle> rectangles(static_cast<std::size_t>(cairo_region_num_rectangles(region)));
+    for (std::size_t i = 0; i < rectangles.size(); ++i) {
+        cairo_rectangle_int_t rectangle;
+        cairo_region_get_rectangle(region, static_cast<int>(i), &rectangle);
+        rectangles[i] = {static_cast<short>(rectangle.x - extents.x), static_cast<short>(rectangle.y - extents.y),
+                         static_cast<unsigned short>(rectangle.width), static_cast<unsigned short>(rectangle.height)};
+    }
+    return rectangles;
+}
+
+// The SHAPE extension's rectangles request has no big-request form: its
+// length, 16 bits of 4-byte words, bounds how many rectangles it carries.
+std::size_t rectangles_per_request(Display* display) {
+    constexpr long header_words = 4;
+    constexpr long words_per_rectangle = 2;
+    return static_cast<std::size_t>((XMaxRequestSize(display) - header_words) / words_per_rectangle);
+}
+
+// Text and fine patterns on a page make more runs of painted pixels than
+// one request can carry (a chat log at 1600x900 makes about 30,000): a
+// one-bit mask has no count, and Xlib splits its filling into requests.
+void set_shape_by_mask(Display* display, ::Window window, cairo_rectangle_int_t extents,
+                       const std::vector<XRectangle>& rectangles) {
+    const Pixmap mask = XCreatePixmap(display, window, static_cast<unsigned int>(extents.width),
+                                      static_cast<unsigned int>(extents.height), 1);
+    XGCValues values{};
+    values.foreground = 0;
+    GC gc = XCreateGC(display, mask, GCForeground, &values);
+    XFillRectangle(display, mask, gc, 0, 0, static_cast<unsigned int>(extents.width),
+                   static_cast<unsigned int>(extents.height));
+    XSetForeground(display, gc, 1);
+    XFillRectangles(display, mask, gc, const_cast<XRectangle*>(rectangles.data()), static_cast<int>(rectangles.size()));
+    XShapeCombineMask(display, window, ShapeBounding, extents.x, extents.y, mask, ShapeSet);
+    XFreeGC(display, gc);
+    XFreePixmap(display, mask);
+}
+
 }  // namespace
 
 std::unique_ptr<PaintedShape> PaintedShape::follow(GtkWidget* window) {
@@ -99,18 +139,16 @@ PaintedShape::PaintedShape(GtkWidget* window)
       applied_(cairo_region_create()),
       shown_alpha_(shown_alpha_on(screen_)) {
     realize_handler_ = g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this);
+    unrealize_handler_ = g_signal_connect(window, "unrealize", G_CALLBACK(on_unrealize), this);
     draw_handler_ = g_signal_connect_after(window, "draw", G_CALLBACK(after_draw), this);
     composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
 }
 
 PaintedShape::~PaintedShape() {
-    if (GdkWindow* window = gtk_widget_get_window(window_)) {
-        gdk_window_remove_filter(window, drop_exposures, this);
-        if (click_catcher_ != 0) XDestroyWindow(GDK_WINDOW_XDISPLAY(window), click_catcher_);
-    }
-    if (frame_clock_ != nullptr) g_signal_handler_disconnect(frame_clock_, after_paint_handler_);
+    if (gtk_widget_get_realized(window_)) on_unrealize(window_, this);
     g_signal_handler_disconnect(screen_, composited_handler_);
     g_signal_handler_disconnect(window_, draw_handler_);
+    g_signal_handler_disconnect(window_, unrealize_handler_);
     g_signal_handler_disconnect(window_, realize_handler_);
     cairo_region_destroy(applied_);
     cairo_region_destroy(painted_);
@@ -123,6 +161,20 @@ void PaintedShape::on_realize(GtkWidget* window, PaintedShape* self) {
     self->after_paint_handler_ = g_signal_connect(self->frame_clock_, "after-paint", G_CALLBACK(after_paint), self);
     // Before the first map: nothing is shown until the page has painted.
     self->apply_shape(self->painted_);
+}
+
+// The frame clock and the X window go with the GDK window: what follows
+// them lets go first.
+void PaintedShape::on_unrealize(GtkWidget* window, PaintedShape* self) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    gdk_window_remove_filter(gdk_window, drop_exposures, self);
+    if (self->click_catcher_ != 0) {
+        (void)sent_without_error(gdk_window_get_display(gdk_window), "the end of the click catcher",
+                                 [&] { XDestroyWindow(GDK_WINDOW_XDISPLAY(gdk_window), self->click_catcher_); });
+        self->click_catcher_ = 0;
+    }
+    if (self->frame_clock_ != nullptr) g_signal_handler_disconnect(self->frame_clock_, self->after_paint_handler_);
+    self->frame_clock_ = nullptr;
 }
 
 void PaintedShape::after_paint(GdkFrameClock*, PaintedShape* self) {
@@ -147,16 +199,21 @@ void PaintedShape::apply_shape(const cairo_region_t* shape) {
     GdkWindow* window = gtk_widget_get_window(window_);
     cairo_region_destroy(applied_);
     applied_ = cairo_region_copy(shape);
-    std::vector<XRectangle> rectangles(static_cast<std::size_t>(cairo_region_num_rectangles(shape)));
-    for (std::size_t i = 0; i < rectangles.size(); ++i) {
-        cairo_rectangle_int_t rectangle;
-        cairo_region_get_rectangle(shape, static_cast<int>(i), &rectangle);
-        rectangles[i] = {static_cast<short>(rectangle.x), static_cast<short>(rectangle.y),
-                         static_cast<unsigned short>(rectangle.width), static_cast<unsigned short>(rectangle.height)};
-    }
-    // A cairo region's rectangles are banded by rows, as X wants them.
-    XShapeCombineRectangles(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), ShapeBounding, 0, 0, rectangles.data(),
-                            static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const ::Window xid = GDK_WINDOW_XID(window);
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(shape, &extents);
+    const std::vector<XRectangle> rectangles = rectangles_from(shape, extents);
+    (void)sent_without_error(gdk_window_get_display(window), "the window's shape", [&] {
+        if (rectangles.size() <= rectangles_per_request(display)) {
+            // A cairo region's rectangles are banded by rows, as X wants them.
+            XShapeCombineRectangles(display, xid, ShapeBounding, extents.x, extents.y,
+                                    const_cast<XRectangle*>(rectangles.data()), static_cast<int>(rectangles.size()),
+                                    ShapeSet, YXBanded);
+        } else {
+            set_shape_by_mask(display, xid, extents, rectangles);
+        }
+    });
 }
 
 gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {

@@ -33,6 +33,7 @@ public:
 private:
     explicit PaintedShape(GtkWidget* window);
     static void on_realize(GtkWidget* window, PaintedShape* self);
+    static void on_unrealize(GtkWidget* window, PaintedShape* self);
     static void on_composited_changed(GdkScreen* screen, PaintedShape* self);
     static gboolean after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self);
     static GdkFilterReturn drop_exposures(GdkXEvent* native, GdkEvent* event, gpointer self);
@@ -47,6 +48,7 @@ private:
     unsigned int shown_alpha_ = 1;
     unsigned long click_catcher_ = 0;  // an X window, made at the first MOUSE ON
     gulong realize_handler_ = 0;
+    gulong unrealize_handler_ = 0;
     gulong draw_handler_ = 0;
     gulong composited_handler_ = 0;
     GdkFrameClock* frame_clock_ = nullptr;
