@@ -151,9 +151,13 @@ class Overlay:
 
     def exit_code(self, timeout=10):
         try:
-            return self.process.wait(timeout)
+            code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the overlay did not end")
+        # However it ended, GLib found nothing wrong on the way.
+        faults = [line for line in self.stderr().splitlines() if "-CRITICAL **" in line or "GLib-GObject-WARNING" in line]
+        check(not faults, "GLib complained: " + "; ".join(faults))
+        return code
 
     def playing(self):
         return self.state().get("input_rectangles") == "0"
@@ -1366,6 +1370,17 @@ WEB_PROCESS_ENDS = {
     "memory_ceiling": ("then(() => { const held = []; setInterval(() => { const block = new Uint8Array(64 << 20);"
                        " block.fill(1); held.push(block); }, 100); });",
                        None, "the HUD page went over 1024 MiB"),
+    # 2 GiB in one task, written as fast as the page can.
+    "one_task": ("then(() => { window.held = new Uint8Array(2 * 1024 ** 3); window.held.fill(1); });", None,
+                 "the HUD page went over 1024 MiB"),
+    # 1.5 GiB, and then the script never yields.
+    "then_loop": ("then(() => { window.held = []; for (let i = 0; i < 24; ++i) {"
+                  " const block = new Uint8Array(64 << 20); block.fill(1); window.held.push(block); }"
+                  " for (;;) {} });", None, "the HUD page went over 1024 MiB"),
+    # 3 GiB of Blobs, which WebKit keeps in its network process.
+    "blobs": ("then(() => { window.held = []; const block = new Uint8Array(64 << 20); block.fill(1);"
+              " const fill = setInterval(() => { window.held.push(new Blob([block]));"
+              " if (window.held.length === 48) clearInterval(fill); }, 50); });", None, ""),
 }
 
 
@@ -1388,9 +1403,36 @@ def scenario_web_process_end(case):
         wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD page's panel on screen", timeout=20)
         end(web)
     else:
-        wait_until(lambda: any(r["event"] == "alive" for r in reports(hud_log)), "the HUD page", timeout=20)
+        # The page's script may hold its process from its first second on.
+        wait_until(lambda: requests(hud_log), "the HUD page", timeout=20)
     loads = len(requests(hud_log))
-    wait_until(lambda: not any(alive(pid) for pid in web), "the web process to end", timeout=30)
+    peak = {}
+    page_processes = web + children(overlay.process.pid, "WebKitNetworkProcess")
+
+    def ended():
+        for pid in page_processes:
+            try:
+                peak[pid] = max(peak.get(pid, 0), resident_kb(pid)["VmRSS"])
+            except (OSError, KeyError):
+                pass
+        return not any(alive(pid) for pid in web)
+
+    wait_until(ended, "the web process to end", timeout=30, interval=0.01)
+    print("peak resident memory seen, by process: %s" % {pid: "%d MiB" % (kb >> 10) for pid, kb in peak.items()})
+    check(max(peak.values()) < 1200 << 10, "a process of the page's went far over the ceiling: %s" % peak)
+
+    def network_memory_kb():
+        held = 0
+        for pid in page_processes[len(web):]:
+            try:
+                held += resident_kb(pid)["VmRSS"]
+            except (OSError, KeyError):
+                pass
+        return held
+
+    # What the page left in the network process goes with its web process.
+    wait_until(lambda: network_memory_kb() < 256 << 10, "the network process to let go of the page's memory",
+               on_timeout=lambda: "%d MiB" % (network_memory_kb() >> 10))
     check(reported in overlay.stderr(), "the end was not reported: " + overlay.stderr())
     # The host goes on: what it shows is the view with nothing in it, fully
     # transparent, so the game shows through; the HUD is not fetched again.
@@ -1406,6 +1448,23 @@ def scenario_web_process_end(case):
     check(len(requests(hud_log)) == loads, "the HUD page was fetched again: " + str(requests(hud_log)))
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
+def scenario_quit_while_the_page_spins():
+    page = os.path.join(WORK, "spin.html")
+    with open(page, "w") as out:
+        out.write(POLICY_PAGE % {"script": "then(() => { for (;;) {} });", "panel": ""})
+    hud_log = hud_server(page)
+    overlay = Overlay()
+    web = wait_until(lambda: children(overlay.process.pid, "WebKitWebProcess"), "the overlay's web process")
+    wait_until(lambda: requests(hud_log), "the HUD page", timeout=20)
+    time.sleep(1)
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+    ended_at = time.monotonic()
+    wait_until(lambda: not any(alive(pid) for pid in web), "the web process to end with the program", timeout=15)
+    after = time.monotonic() - ended_at
+    check(after < 1, "the web process ran on %.1f s after the program's end" % after)
 
 
 def scenario_signals():

@@ -155,6 +155,18 @@ Status attach_memory_ceiling(WebKitWebContext* web_context) {
     return {};
 }
 
+// What the page puts into Blobs, and what it fetches, the network process
+// holds: WebKit ends that process past the same ceiling as the page's own.
+// It looks twice a second, in that process: the host is not woken.
+void limit_network_process_memory() {
+    WebKitMemoryPressureSettings* network = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(network, page_memory_ceiling_mib);
+    webkit_memory_pressure_settings_set_kill_threshold(network, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(network, 0.5);
+    webkit_website_data_manager_set_memory_pressure_settings(network);
+    webkit_memory_pressure_settings_free(network);
+}
+
 }  // namespace
 
 Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const AppContext& context) {
@@ -168,6 +180,7 @@ Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const
             return failure(std::string("the web view's sandbox needs ") + needed + ", which is not installed");
         }
     }
+    limit_network_process_memory();
     WebKitWebsiteDataManager* data = nullptr;
     if (settings.private_browsing) {
         data = webkit_website_data_manager_new_ephemeral();
@@ -247,6 +260,9 @@ void OverlayWindow::on_destroy(GtkWidget*, OverlayWindow* self) {
 void OverlayWindow::release() {
     if (window_ == nullptr) return;
     on_destroyed_ = nullptr;  // a release is no close: nobody is told
+    // A page whose script never yields would keep its web process, and the
+    // memory and the core it holds, for seconds after the program's end.
+    if (web_view_ != nullptr) webkit_web_view_terminate_web_process(web_view_);
     gtk_widget_hide(window_);
     gtk_widget_destroy(window_);
 }
