@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,7 @@ protected:
         while (std::chrono::steady_clock::now() < end) {
             MSG message;
             while (PeekMessageW(&message, window_, 0, 0, PM_REMOVE) != 0) {
-                if (message.message == WM_HOTKEY) hotkeys_->on_hotkey(message.wParam);
+                if (message.message == WM_HOTKEY) hotkeys_->on_hotkey(message.wParam, message.time);
                 if (message.message == WM_TIMER) hotkeys_->on_timer(message.wParam);
             }
             (void)MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);  // dropped: the loop looks again
@@ -192,6 +193,40 @@ TEST_F(Shortcuts, ReportTheReleaseOfTheKeyThePressCameBy) {
     run_messages();
     EXPECT_EQ(events_, pressed_and_released);
 }
+
+// Taps as the watch of a held key sees them: two sent back to back come
+// before it looks, and a key held for a second gets Wine's repeats.
+struct TapCase {
+    std::string name;
+    std::vector<std::pair<bool, std::chrono::milliseconds>> keys;  // down or up, then a wait
+    std::size_t presses;
+};
+
+void PrintTo(const TapCase& taps, std::ostream* out) { *out << taps.name; }
+
+class Taps : public Shortcuts, public testing::WithParamInterface<TapCase> {};
+
+TEST_P(Taps, GiveOnePressAndOneReleaseEach) {
+    ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
+    for (const auto& [down, wait] : GetParam().keys) {
+        send_key(VK_OEM_3, down);
+        if (wait.count() > 0) run_messages(wait);
+    }
+    run_messages();
+    std::vector<Event> expected;
+    for (std::size_t i = 0; i < GetParam().presses; ++i) {
+        expected.insert(expected.end(), pressed_and_released.begin(), pressed_and_released.end());
+    }
+    EXPECT_EQ(events_, expected);
+}
+
+using std::chrono_literals::operator""ms;
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Taps,
+    testing::Values(TapCase{"two_back_to_back", {{true, 0ms}, {false, 0ms}, {true, 0ms}, {false, 0ms}}, 2},
+                    TapCase{"two_60_ms_apart", {{true, 0ms}, {false, 60ms}, {true, 0ms}, {false, 0ms}}, 2},
+                    TapCase{"held_for_a_second", {{true, 1000ms}, {false, 0ms}}, 1}),
+    [](const testing::TestParamInfo<TapCase>& param_info) { return param_info.param.name; });
 
 TEST_F(Shortcuts, StayInactiveWhenAnotherWindowHoldsTheNewCombination) {
     HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);

@@ -44,6 +44,9 @@ UINT_PTR timer_of(std::uint32_t id) { return static_cast<UINT_PTR>(id) + 1; }
 // How often a watch looks whether the key came up.
 constexpr UINT watch_interval_ms = 10;
 
+// The shortest keyboard repeat delay Windows offers (its setting 0).
+constexpr DWORD shortest_repeat_delay_ms = 250;
+
 }  // namespace
 
 UINT virtual_key_of(Key key, HKL layout) {
@@ -103,17 +106,23 @@ Hotkeys::~Hotkeys() {
     }
 }
 
-void Hotkeys::on_hotkey(WPARAM id) {
+void Hotkeys::on_hotkey(WPARAM id, DWORD message_time) {
     const auto found = registered_.find(static_cast<std::uint32_t>(id));
     // A report queued before the shortcut became inactive is no press.
     if (found == registered_.end() || found->second.virtual_key == 0) return;
     Registered& shortcut = found->second;
-    // Wine repeats WM_HOTKEY while the keys are held, whatever MOD_NOREPEAT
-    // asks: a report while the key is still down is no new press.
-    if (shortcut.held_key != 0) return;
+    if (shortcut.held_key != 0) {
+        // Wine repeats WM_HOTKEY while the keys are held, whatever
+        // MOD_NOREPEAT asks, but no key repeats that soon after its press: a
+        // report that soon is a second tap, the key up and down again
+        // between two looks of the watch (macro keys send their taps so).
+        if (message_time - shortcut.pressed_at >= shortest_repeat_delay_ms) return;
+        release(shortcut, timer_of(found->first));
+    }
     // The release is looked for on the key the press came by, even if the
     // layout moves the shortcut to another key meanwhile.
     shortcut.held_key = shortcut.virtual_key;
+    shortcut.pressed_at = message_time;
     on_event_(shortcut.record, KeyState::pressed);
 
     // The system reports no release of a hotkey: a timer of the window looks

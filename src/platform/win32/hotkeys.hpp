@@ -47,16 +47,18 @@ public:
     // the rest of the run.
     void follow_layout(HKL layout);
 
-    // WM_HOTKEY with the identifier the system reports.
-    void on_hotkey(WPARAM id);
+    // WM_HOTKEY with the identifier the system reports, and the message's
+    // time (GetMessageTime).
+    void on_hotkey(WPARAM id, DWORD message_time);
     // WM_TIMER of the window, which only the watches of held keys set.
     void on_timer(WPARAM timer);
 
 private:
     struct Registered {
         ShortcutRecord record;
-        UINT virtual_key;   // as registered; 0 once inactive
-        UINT held_key = 0;  // the code the held press came by; 0 while none is held
+        UINT virtual_key;      // as registered; 0 once inactive
+        UINT held_key = 0;     // the code the held press came by; 0 while none is held
+        DWORD pressed_at = 0;  // the held press's message time
     };
 
     void move_to(std::uint32_t id, Registered& shortcut, UINT virtual_key);

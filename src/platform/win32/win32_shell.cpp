@@ -202,7 +202,7 @@ LRESULT CALLBACK Win32Shell::host_procedure(HWND window, UINT message, WPARAM wp
     if (shell == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
         case WM_HOTKEY:
-            shell->hotkeys_->on_hotkey(wparam);
+            shell->hotkeys_->on_hotkey(wparam, static_cast<DWORD>(GetMessageTime()));
             return 0;
         case WM_TIMER:
             shell->hotkeys_->on_timer(wparam);
