@@ -424,16 +424,27 @@ def launch(session, program, options, server, wait_for_map=True):
     return result
 
 
+# The ways a toggle is set off: a key held until the toggle is seen, a tap
+# whose press and release come together (as macro keys and controllers send
+# them), and the tray item's Activate.
+TOGGLE_KINDS = ("key", "tap", "tray")
+
+
 def time_toggles(session, process, options, kind, count):
-    argv = [options.probe, kind + "-toggles", TITLE]
-    if kind == "tray":
-        argv.append(str(process.pid))
-    argv += [str(count), str(options.toggle_gap_ms)]
+    """The latencies (ms) of the toggles that acted, and how many presses did not."""
+    if kind == "tap":
+        argv = [options.probe, "key-taps", TITLE, "grave", str(count), str(options.toggle_gap_ms), "0"]
+    else:
+        argv = [options.probe, kind + "-toggles", TITLE]
+        if kind == "tray":
+            argv.append(str(process.pid))
+        argv += [str(count), str(options.toggle_gap_ms)]
     probe = session.start(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    out, err = probe.communicate(timeout=60 + count * (options.toggle_gap_ms + 50) / 1000)
+    out, err = probe.communicate(timeout=60 + count * (options.toggle_gap_ms + 2050) / 1000)
     if probe.returncode != 0:
         raise Failure("%s toggles failed: %s" % (kind, err.strip()))
-    return [int(line) / 1e6 for line in out.split()]
+    lines = out.splitlines()
+    return [int(line) / 1e6 for line in lines if line.isdigit()], sum(1 for line in lines if line.startswith("lost "))
 
 
 def startup_run(program, round_number, options, server, work):
@@ -446,8 +457,9 @@ def startup_run(program, round_number, options, server, work):
         members = tree_members(process.pid)
         run["memory"] = memory_of_tree(process.pid)
         if program.key == "ours" and options.toggles_per_round > 0:
-            for kind in ("key", "tray"):
-                run[kind + "_toggles_ms"] = time_toggles(session, process, options, kind, options.toggles_per_round)
+            for kind in TOGGLE_KINDS:
+                run[kind + "_toggles_ms"], run[kind + "_lost"] = time_toggles(session, process, options, kind,
+                                                                                options.toggles_per_round)
         if process.poll() is not None:
             raise Failure(program.label + " ended during its run:\n" + session.log_text(program.key)[-2000:])
         members = tree_members(process.pid) + members
@@ -508,6 +520,84 @@ def idle_round(programs, round_number, options, server, work):
     finally:
         for session in sessions:
             session.close()
+
+
+ANIMATIONS = {"full": "the whole view fading", "disc": "an 800 px translucent disc crossing the view"}
+
+
+def animation_run(program, options, server, work):
+    """CPU time over `animation_seconds` of the program's tree and of the X
+    server (which the game shares) while the page animates, under xcompmgr."""
+    session = Session(work, "animation-%s" % program.key, compositor=True)
+    try:
+        run = launch(session, program, options, server)
+        process = run["process"]
+        server.wait("painted", run["start_ns"], options.timeout)
+        time.sleep(options.settle)
+        x_servers = [pid for pid in process_tree(session.holder.pid) if process_name(pid) == "Xvfb"]
+        if len(x_servers) != 1:
+            raise Failure("the session's X server is not to be found: %s" % x_servers)
+
+        def ticks():
+            return cpu_ticks(x_servers[0]), sum(cpu_ticks(member) for member in process_tree(process.pid))
+
+        x_before, tree_before = ticks()
+        started = time.monotonic()
+        time.sleep(options.animation_seconds)
+        seconds = time.monotonic() - started
+        x_after, tree_after = ticks()
+        members = tree_members(process.pid)
+        if process.poll() is not None:
+            raise Failure(program.label + " ended while its page animated:\n" + session.log_text(program.key)[-2000:])
+        end_process(process, members)
+        per_second = 1000 / CLOCK_TICKS / seconds
+        return {"x_server_cpu_ms_per_s": (x_after - x_before) * per_second,
+                "tree_cpu_ms_per_s": (tree_after - tree_before) * per_second}
+    finally:
+        session.close()
+
+
+def animation_rounds(programs, options, work, page_folder):
+    """Each animation, served in turn, with the programs alternating."""
+    runs = []
+    for animation in ANIMATIONS:
+        page = os.path.join(page_folder, "animated-%s.html" % animation)
+        with open(os.path.join(HERE, "animated_page.html")) as source, open(page, "w") as out:
+            out.write(source.read().replace("/*ANIMATION*/", animation))
+        server = HudLog(options.port, options.cert, options.key, page)
+        try:
+            for round_number in range(options.animation_rounds):
+                for program in programs:
+                    run = animation_run(program, options, server, work)
+                    run.update(program=program.key, animation=animation, round=round_number)
+                    runs.append(run)
+                    log("animation %s, round %d, %s: X server %s ms/s, tree %s ms/s" % (
+                        animation, round_number, program.label, fmt(run["x_server_cpu_ms_per_s"], 1),
+                        fmt(run["tree_cpu_ms_per_s"], 1)))
+        finally:
+            server.close()
+    return runs
+
+
+def animation_table(data):
+    runs = data.get("animation_runs") or []
+    keys = [key for key in program_keys(data) if any(run["program"] == key for run in runs)]
+    if not runs or "ours" not in keys or "minibrowser" not in keys:
+        return []
+    rows = ["## CPU while the page animates", "",
+            "CPU time per second of wall time (ms/s), medians over %d runs of %d s each, under xcompmgr: the X "
+            "server is the one the game draws through." % (data["options"]["animation_rounds"],
+                                                           data["options"]["animation_seconds"]), "",
+            "| page | what | " + " | ".join(data["programs"][key] for key in keys) + " | ours / MiniBrowser |",
+            "|" + "---|" * (len(keys) + 3)]
+    for animation, description in ANIMATIONS.items():
+        for figure, name in (("x_server_cpu_ms_per_s", "X server"), ("tree_cpu_ms_per_s", "the program's tree")):
+            medians = {key: summary([run[figure] for run in runs
+                                     if run["program"] == key and run["animation"] == animation])["median"]
+                       for key in keys}
+            rows.append("| %s | %s | %s | %s |" % (description, name, " | ".join(fmt(medians[key], 1) for key in keys),
+                                                  fmt(ratio(medians["ours"], medians["minibrowser"]), 2)))
+    return rows + [""]
 
 
 def pixel(image, x, y):
@@ -658,10 +748,11 @@ def figures_of(data, keys):
 def toggle_figures(runs):
     """Our toggle latencies of each kind, over all rounds and round by round."""
     toggles = {}
-    for kind in ("key", "tray"):
+    for kind in TOGGLE_KINDS:
         ours = [run for run in runs if run["program"] == "ours" and run.get(kind + "_toggles_ms")]
         samples = [value for run in ours for value in run[kind + "_toggles_ms"]]
         toggles[kind] = {"n": len(samples), "p50": percentile(samples, 0.5), "p99": percentile(samples, 0.99),
+                         "lost": sum(run.get(kind + "_lost", 0) for run in ours),
                          "max": max(samples) if samples else math.nan,
                          "per_round_p99": summary([percentile(run[kind + "_toggles_ms"], 0.99) for run in ours])}
     return toggles
@@ -687,7 +778,9 @@ def judge_targets(data, figures, toggles):
            not math.isnan(pss) and pss <= 0.7 and transparent is not False,
            "%s × MiniBrowser; transparency %s" %
            (fmt(pss, 2), {True: "correct", False: "WRONG", None: "not checked"}[transparent]))
-    key, tray = toggles["key"], toggles["tray"]
+    key, tray, tap = toggles["key"], toggles["tray"], toggles["tap"]
+    target("every quick tap acts, once", tap["n"] > 0 and tap["lost"] == 0,
+           "%d of %d lost" % (tap["lost"], tap["n"] + tap["lost"]))
     target("toggle p99 ≤ 1 ms", key["n"] > 0 and key["p99"] <= 1.0 and (tray["n"] == 0 or tray["p99"] <= 1.0),
            "key %s ms, tray %s ms, over %d + %d toggles" % (fmt(key["p99"], 3), fmt(tray["p99"], 3), key["n"],
                                                             tray["n"]))
@@ -749,9 +842,12 @@ def comparison_table(data, figures, toggles, options):
         rows.append("| %s | %s | %s |" % (name, " | ".join(cells), " | ".join(ratios)))
     rows.append("| stripped executable (KiB) | %s | — | — |" %
                 " | ".join(fmt(data["size"][key] / 1024, 1) for key in keys))
-    for kind, name in (("key", "toggle, XTest key press → ShapeNotify"), ("tray", "toggle, tray Activate → ShapeNotify")):
+    for kind, name in (("key", "toggle, XTest key press → ShapeNotify"),
+                       ("tap", "toggle, XTest tap (press and release together) → ShapeNotify"),
+                       ("tray", "toggle, tray Activate → ShapeNotify")):
         t = toggles[kind]
-        cells = ["p50 %s, p99 %s, max %s (n = %d)" % (fmt(t["p50"], 3), fmt(t["p99"], 3), fmt(t["max"], 3), t["n"])]
+        cells = ["p50 %s, p99 %s, max %s (n = %d, %d lost)" % (fmt(t["p50"], 3), fmt(t["p99"], 3), fmt(t["max"], 3),
+                                                               t["n"], t["lost"])]
         cells += ["—"] * (len(keys) - 1)
         rows.append("| %s (ms) | %s | — | — |" % (name, " | ".join(cells)))
     return rows + [""]
@@ -823,7 +919,7 @@ def write_raw_figures(data, out_dir):
     with open(os.path.join(out_dir, "toggles.csv"), "w") as f:
         f.write("round,kind,latency_ms\n")
         for run in data["startup_runs"]:
-            for kind in ("key", "tray"):
+            for kind in TOGGLE_KINDS:
                 for value in run.get(kind + "_toggles_ms", []):
                     f.write("%d,%s,%.4f\n" % (run["round"], kind, value))
     with open(os.path.join(out_dir, "raw.json"), "w") as f:
@@ -836,7 +932,7 @@ def write_results(data, out_dir, options):
     toggles = data["toggles"] = toggle_figures(data["startup_runs"])
     targets = data["targets"] = judge_targets(data, figures, toggles)
     lines = (heading(data, options) + comparison_table(data, figures, toggles, options) + targets_table(targets) +
-             transparency_table(data.get("transparency")) + idle_threads_list(data) + memory_list(data) +
+             transparency_table(data.get("transparency")) + animation_table(data) + idle_threads_list(data) + memory_list(data) +
              ["Raw figures: runs.csv, idle.csv, toggles.csv, raw.json; chart: chart.png.", ""])
     with open(os.path.join(out_dir, "results.md"), "w") as f:
         f.write("\n".join(lines))
@@ -918,6 +1014,9 @@ def main():
     parser.add_argument("--toggle-gap-ms", type=int, default=50, help="pause after each toggle (default 50)")
     parser.add_argument("--settle", type=float, help="seconds between the load and the memory reading (default 3)")
     parser.add_argument("--warmup", type=int, help="unrecorded runs of each program first (default 1)")
+    parser.add_argument("--animation-rounds", type=int,
+                        help="runs of ours and MiniBrowser under each animated page (default 3)")
+    parser.add_argument("--animation-seconds", type=int, help="how long each animated run is measured (default 10)")
     parser.add_argument("--programs", default="ours,minibrowser,chromium", help="which programs, comma-separated")
     parser.add_argument("--no-transparency", action="store_true", help="skip the screenshot under a compositor")
     parser.add_argument("--timeout", type=int, default=60, help="seconds to wait for a window or a load")
@@ -927,9 +1026,10 @@ def main():
     options = parser.parse_args()
 
     defaults = {"rounds": 10, "idle_rounds": 5, "idle_seconds": 60, "idle_settle": 45, "toggles": 1000, "settle": 3.0,
-                "warmup": 1}
+                "warmup": 1, "animation_rounds": 3, "animation_seconds": 10}
     if options.short:
-        defaults.update(rounds=3, idle_rounds=1, idle_seconds=5, idle_settle=5, toggles=20, settle=1.0, warmup=0)
+        defaults.update(rounds=3, idle_rounds=1, idle_seconds=5, idle_settle=5, toggles=20, settle=1.0, warmup=0,
+                        animation_rounds=1, animation_seconds=2)
     for name, value in defaults.items():
         if getattr(options, name, None) is None:
             setattr(options, name, value)
@@ -939,6 +1039,7 @@ def main():
         build = json.load(f)
     options.overlay = options.overlay or build["overlay"]
     options.probe = build["probe"]
+    options.port, options.cert, options.key = build["port"], build["cert"], build["key"]
     options.url = "https://localhost:%d/overlay?app=%s" % (build["port"], build["version"])
     options.spki = spki_hash(build["cert"])
     programs = [PROGRAMS[key] for key in options.programs.split(",")]
@@ -984,8 +1085,15 @@ def main():
         if not options.no_transparency and "ours" in options.programs:
             log("transparency screenshot")
             data["transparency"] = transparency_check(options, server, work, options.out)
-    finally:
+        # Its own page on the same port.
         server.close()
+        server = None
+        animated = [program for program in programs if program.key in ("ours", "minibrowser")]
+        if options.animation_rounds > 0 and animated:
+            data["animation_runs"] = animation_rounds(animated, options, work, work)
+    finally:
+        if server is not None:
+            server.close()
         data["size"] = {"ours": stripped_size(build["shipped"], work),
                         "minibrowser": os.path.getsize(options.minibrowser),
                         "chromium": os.path.getsize(CHROMIUM_BINARY) if os.path.exists(CHROMIUM_BINARY) else math.nan}
