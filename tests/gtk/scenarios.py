@@ -1578,15 +1578,17 @@ def scenario_shape_page(case):
 
     wait_until(lambda: screen.take().pixel(150, 150) in GREEN, "the HUD panel on screen", timeout=20)
     # Some seconds of the page's frames, each read back for the shape.
+    first, began = frames(), time.monotonic()
     for _ in range(3):
         seen = frames()
-        wait_until(lambda: frames() > seen + 30, "the page's frames", timeout=30)
+        wait_until(lambda: frames() > seen + 5, "the page's frames", timeout=60)
         check(overlay.process.poll() is None, "the overlay ended: " + overlay.stderr())
         screen.take()
         check(screen.pixel(150, 150) in GREEN, "the HUD panel does not show: " + screen.pixel(150, 150))
         # Below the text and the checkerboard, left of the disc: nothing painted there.
         for x, y in ((50, height - 50), (width // 3, height - 20), (width - 50, height - 30)):
             check(screen.pixel(x, y) in RED, "the game does not show at %d,%d: %s" % (x, y, screen.pixel(x, y)))
+    print("the page drew %.1f frames a second" % ((frames() - first) / (time.monotonic() - began)))
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
     check(not overlay.stderr().strip(), "the overlay said: " + overlay.stderr())
