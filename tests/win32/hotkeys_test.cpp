@@ -228,16 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
                     TapCase{"held_for_a_second", {{true, 1000ms}, {false, 0ms}}, 1}),
     [](const testing::TestParamInfo<TapCase>& param_info) { return param_info.param.name; });
 
-TEST_F(Shortcuts, StayInactiveWhenAnotherWindowHoldsTheNewCombination) {
+TEST_F(Shortcuts, StayInactiveWhileAnotherWindowHoldsTheNewCombinationAndComeBackAfter) {
     HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_5), 0);
     ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
     hotkeys_->follow_layout(german);
     EXPECT_EQ(tap(VK_OEM_5), std::vector<Event>{}) << "the other window's combination";
     EXPECT_EQ(tap(VK_OEM_3), std::vector<Event>{}) << "the combination let go";
-    // Not registered again on the way back: the program never retries.
+    // The next foreground change, under the same layout, once the other window let go.
+    ASSERT_NE(UnregisterHotKey(other, 1), 0);
+    hotkeys_->follow_layout(german);
+    EXPECT_EQ(tap(VK_OEM_5), pressed_and_released) << "^ once the other window let it go";
+    ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_3), 0) << "the US combination is free";
+    ASSERT_NE(UnregisterHotKey(other, 1), 0);
+    DestroyWindow(other);
+}
+
+TEST_F(Shortcuts, ComeBackWithTheFirstLayoutAfterAMoveThatFailed) {
+    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_5), 0);
+    ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
+    hotkeys_->follow_layout(german);
+    EXPECT_EQ(tap(VK_OEM_3), std::vector<Event>{}) << "inactive under the German layout";
     hotkeys_->follow_layout(GetKeyboardLayout(0));
-    EXPECT_EQ(tap(VK_OEM_3), std::vector<Event>{}) << "back under the US layout";
+    EXPECT_EQ(tap(VK_OEM_3), pressed_and_released) << "back under the US layout";
     DestroyWindow(other);
 }
 

@@ -78,12 +78,15 @@ Status Hotkeys::register_shortcut(const ShortcutRecord& record) {
 }
 
 void Hotkeys::follow_layout(HKL layout) {
-    if (layout == layout_) return;
+    const bool moved = layout != layout_;
     layout_ = layout;
     for (auto& [id, shortcut] : registered_) {
-        if (shortcut.virtual_key == 0) continue;
+        // One that could not move is asked for again at each foreground
+        // change: the other program may have let its combination go, or the
+        // layout given its key back.
+        if (!moved && shortcut.virtual_key != 0) continue;
         const UINT virtual_key = key_code_of_(static_cast<Key>(shortcut.record.key), layout);
-        if (virtual_key != shortcut.virtual_key) move_to(id, shortcut, virtual_key);
+        if (virtual_key != shortcut.virtual_key || virtual_key == 0) move_to(id, shortcut, virtual_key);
     }
 }
 
@@ -94,8 +97,8 @@ void Hotkeys::move_to(std::uint32_t id, Registered& shortcut, UINT virtual_key) 
         virtual_key != 0 &&
         RegisterHotKey(window_, static_cast<int>(id), modifier_flags(shortcut.record.modifiers), virtual_key) != 0;
     // dropped: another program holds the new combination, or the layout has
-    // no key there; the shortcut is inactive, as one that could not be
-    // registered at start
+    // no key there; the shortcut is inactive until a later foreground change
+    // brings a layout under which it can be registered
     shortcut.virtual_key = registered ? virtual_key : 0;
 }
 

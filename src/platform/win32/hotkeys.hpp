@@ -43,8 +43,8 @@ public:
     Status register_shortcut(const ShortcutRecord& record);
 
     // Registers anew, under the same identifier, each shortcut whose key
-    // sends another code under `layout`. One that cannot be is inactive for
-    // the rest of the run.
+    // sends another code under `layout`, and each that could not be
+    // registered so before. One that cannot be is inactive until then.
     void follow_layout(HKL layout);
 
     // WM_HOTKEY with the identifier the system reports, and the message's
