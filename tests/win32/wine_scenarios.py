@@ -466,7 +466,8 @@ def scenario_topmost_game():
 
 def scenario_exclusive_full_screen(case):
     """A game in exclusive full screen, before the overlay starts or after: the player is told once, through the
-    tray icon's balloon; a toggle still changes the mode, and the game keeps the foreground and stays on top."""
+    tray icon's balloon; a toggle still changes the mode, the window stays click-through, and the game keeps the
+    foreground and stays on top."""
     game_title = "probe exclusive game"
     if case == "at_start":
         started_probe_window("topmost-game", game_title)
@@ -478,13 +479,14 @@ def scenario_exclusive_full_screen(case):
         x_focus(game_title)
     wait_until(lambda: probe("balloon").get("shown") == "1", "the balloon")
     keys("grave")
-    wait_until(lambda: probe("state").get("transparent") == "0", "MOUSE ON after the backquote key")
+    wait_until(lambda: probe("tray-tooltip").get("tooltip") == MOUSE_ON_TOOLTIP, "MOUSE ON after the backquote key")
+    check(playing(), "MOUSE ON took the mouse over the game: " + str(probe("state")))
     # Wine's window manager gives a new window the foreground: a game started before the overlay has lost it.
     if case == "after_start":
         order = probe("z-order")
         check(order == {"overlay_above_game": "0", "foreground": game_title}, "the game lost its place: " + str(order))
     keys("grave")
-    wait_until(playing, "PLAYING after the backquote key")
+    wait_until(lambda: in_mode(True), "PLAYING after the backquote key")
     # Another change of the foreground while the game holds the screen: no second balloon.
     subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "dismiss-balloon"], check=True)
     started_probe_window("topmost-game", "probe second window")

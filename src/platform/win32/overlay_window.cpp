@@ -230,6 +230,13 @@ std::string OverlayWindow::answer_web_message(std::wstring_view source, std::str
 
 Status OverlayWindow::set_cursor_pass_through(bool on) {
     if (window_ == nullptr) return failure("the window is gone");
+    // The HUD cannot show over a game in exclusive full screen, and a
+    // window that took the mouse there would take every click of the desktop
+    // once the player switched out of the game. The mode still changes; the
+    // tray's balloon has told the player why nothing shows.
+    if (!on && exclusive_full_screen_game_running()) {
+        return failure("a game holds the display in exclusive full screen");
+    }
     // A window that is both layered and transparent is skipped by
     // hit-testing with its children, the web view's own windows included;
     // transparent alone, those children still take the clicks. The window
