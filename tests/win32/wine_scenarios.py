@@ -808,8 +808,7 @@ def scenario_oldest_runtime():
 
 def hostile_messages():
     """The hostile page's calls: every operation, then malformed and oversized messages."""
-    operations = subprocess.run([WINE, os.environ["QV_OPERATIONS_EXE"]], capture_output=True, text=True,
-                                check=True).stdout.split()
+    operations = wine_output(os.environ["QV_OPERATIONS_EXE"]).split()
     check(len(operations) > 10, "no operation list: " + str(operations))
     calls = [json.dumps({"operation": operation, "args": {}}) for operation in operations + ["", "close"]]
     return calls + [
@@ -847,8 +846,7 @@ def scenario_answered_operations():
     # Every operation the bridge knows, from the local start page: the ones
     # this backend answers are the ones the Linux backend answers.
     overlay = started_on_the_start_page()
-    operations = subprocess.run([WINE, os.environ["QV_OPERATIONS_EXE"]], capture_output=True, text=True,
-                                check=True).stdout.split()
+    operations = wine_output(os.environ["QV_OPERATIONS_EXE"]).split()
     answered = set()
     for operation in operations:
         call = {"operation": operation, "args": {"event": "x", "id": 1, "x": 0, "y": 0, "target": "main"}}
@@ -869,15 +867,21 @@ def scenario_answered_operations():
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\app.quorvane.overlay"
 
 
+def wine_output(*argv):
+    """What a Wine program printed; one that fails says what it printed on its error stream."""
+    done = subprocess.run([WINE] + list(argv), capture_output=True, text=True)
+    check(done.returncode == 0, "%s ended with %d: %s" % (" ".join(argv), done.returncode,
+                                                         (done.stderr + done.stdout).strip()))
+    return done.stdout
+
+
 def unix_path(windows_path):
-    return subprocess.run([WINE, "winepath.exe", "-u", windows_path], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return wine_output("winepath.exe", "-u", windows_path).strip()
 
 
 def known_folder(variable):
     """%LOCALAPPDATA% and the like, as Windows names it."""
-    return subprocess.run([WINE, "cmd.exe", "/c", "echo", "%" + variable + "%"], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return wine_output("cmd.exe", "/c", "echo", "%" + variable + "%").strip()
 
 
 def registry_values(key):
