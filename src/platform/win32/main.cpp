@@ -21,6 +21,10 @@ void become_dpi_aware() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // No DLL the program loads by name comes from its own folder or the
+    // current one: a Downloads folder may hold planted copies. Dropped: only
+    // a system older than Windows 8 refuses.
+    (void)SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     become_dpi_aware();
     qv::win32::Win32Shell shell;
     return qv::run_overlay(shell);

@@ -134,9 +134,12 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
     if (settings.transparent) {
         // The compositor blends the window by its alpha: where the page draws
         // nothing, what lies beneath shows through.
+        static const auto blur_behind =
+            system_export<decltype(&DwmEnableBlurBehindWindow)>(L"dwmapi.dll", "DwmEnableBlurBehindWindow");
         HRGN nowhere = CreateRectRgn(0, 0, -1, -1);
         const DWM_BLURBEHIND blur{DWM_BB_ENABLE | DWM_BB_BLURREGION, TRUE, nowhere, FALSE};
-        (void)DwmEnableBlurBehindWindow(window, &blur);  // dropped: without composition the page is opaque
+        // dropped: without composition the page is opaque
+        if (blur_behind != nullptr) (void)blur_behind(window, &blur);
         DeleteObject(nowhere);
     }
 

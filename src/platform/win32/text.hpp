@@ -24,4 +24,16 @@ Function exported(HMODULE library, const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
 }
 
+// The export `name` of `library`, a DLL of the system's that is not among
+// its known DLLs: linked as usual, the loader would look for it in the
+// program's own folder first, where a Downloads folder may hold a planted
+// copy. Loaded from System32 alone (a manifest's side-by-side assembly, as
+// Common Controls 6, still comes first), and kept for the process's life;
+// null when the system has none.
+template <class Function>
+Function system_export(const wchar_t* library, const char* name) {
+    HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module != nullptr ? exported<Function>(module, name) : nullptr;
+}
+
 }  // namespace qv::win32

@@ -136,8 +136,9 @@ std::optional<Result<std::string_view>> start_through_installed_runtime(
         searched = "none of " + looked_in;
         return std::nullopt;
     }
-    // The altered search path lets the library find its neighbours in its own folder.
-    HMODULE client = LoadLibraryExW(client_path->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The library finds its neighbours in its own folder, the system's in System32.
+    HMODULE client = LoadLibraryExW(client_path->c_str(), nullptr,
+                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (client == nullptr) {
         return failure(std::string(runtime_not_found) + " (" + narrow(*client_path) +
                        " could not be loaded: " + last_error_text() + ")");

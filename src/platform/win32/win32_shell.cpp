@@ -39,8 +39,12 @@ HRESULT CALLBACK follow_links(HWND, UINT notification, WPARAM, LPARAM lparam, LO
 // What a player sees when the web view cannot run: a plain error with the
 // way to the runtime.
 void show_runtime_missing_dialog() {
+    const auto init_common_controls =
+        system_export<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx");
+    const auto task_dialog = system_export<decltype(&TaskDialogIndirect)>(L"comctl32.dll", "TaskDialogIndirect");
+    if (init_common_controls == nullptr || task_dialog == nullptr) return;  // dropped: the failure is reported anyway
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    (void)InitCommonControlsEx(&controls);  // dropped: the dialog still tries, and the failure is reported anyway
+    (void)init_common_controls(&controls);  // dropped: the dialog still tries, and the failure is reported anyway
     const std::wstring text =
         std::wstring(L"Could not find the WebView2 Runtime. Make sure it is installed or download it from <A HREF=\"") +
         runtime_download + L"\">" + runtime_download +
@@ -53,7 +57,7 @@ void show_runtime_missing_dialog() {
     dialog.pszMainIcon = TD_ERROR_ICON;
     dialog.pszContent = text.c_str();
     dialog.pfCallback = follow_links;
-    (void)TaskDialogIndirect(&dialog, nullptr, nullptr, nullptr);  // dropped: the failure is reported all the same
+    (void)task_dialog(&dialog, nullptr, nullptr, nullptr);  // dropped: the failure is reported all the same
 }
 
 }  // namespace
