@@ -40,7 +40,9 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       clang-format clang-tidy-16 ccache)
 bench=(libxtst-dev chromium gnuplot-nox python3 openssl)
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest dpkg-dev wine wine64 nsis
-         python3 python3-pefile)
+         python3 python3-pefile
+         # the script the web view runs in every document, run against a stand-in of the page's window
+         nodejs)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(run test bench windows)

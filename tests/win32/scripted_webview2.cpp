@@ -813,7 +813,13 @@ public:
     HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken) override {
         return launching_external_uri_scheme_.remove();
     }
-    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+    // On one line: the scenario runs it as it was added.
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script, IUnknown*) override {
+        std::string text = narrow(script);
+        std::ranges::replace(text, '\n', ' ');
+        record("AddScriptToExecuteOnDocumentCreated " + text);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE CapturePreview(std::int32_t, IStream*, IUnknown*) override { return E_NOTIMPL; }

@@ -584,6 +584,48 @@ SETTINGS = {
 }
 
 
+# A page's window with just enough of the DOM for the script the view runs
+# in every document: print() and the pickers as the runtime would answer
+# them, a click listener's registration, and input fields of two types.
+DOCUMENT_SCRIPT_HARNESS = r"""
+class HTMLInputElement {
+  constructor(type) { this.type = type; }
+  showPicker() { return 'shown'; }
+}
+globalThis.HTMLInputElement = HTMLInputElement;
+const window = globalThis;
+const clickListeners = [];
+window.addEventListener = (type, listener, capture) => { if (type === 'click' && capture) clickListeners.push(listener); };
+window.print = () => 'print preview';
+for (const name of ['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker']) {
+  window[name] = () => Promise.resolve('picked');
+}
+eval(process.env.QV_DOCUMENT_SCRIPT);
+const clicked = (type) => {
+  const event = {target: new HTMLInputElement(type), defaultPrevented: false, preventDefault() { this.defaultPrevented = true; }};
+  clickListeners.forEach((listener) => listener(event));
+  return event.defaultPrevented ? 'nothing opened' : 'opened';
+};
+const picker = (type) => { try { return new HTMLInputElement(type).showPicker(); } catch (error) { return error.name; } };
+window.print = () => 'the page put it back';
+Promise.allSettled(['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker'].map((name) => window[name]()))
+  .then((pickers) => console.log(JSON.stringify({
+    print: String(window.print()), pickers: pickers.map((p) => p.status === 'rejected' ? p.reason.name : p.value),
+    file_field: clicked('file'), colour_field: clicked('color'), text_field: clicked('text'),
+    file_show_picker: picker('file'), text_show_picker: picker('text')})));
+"""
+DOCUMENT_SCRIPT_ANSWERS = {"print": "undefined", "pickers": ["AbortError"] * 3, "file_field": "nothing opened",
+                           "colour_field": "nothing opened", "text_field": "opened",
+                           "file_show_picker": "AbortError", "text_show_picker": "shown"}
+
+
+def document_script_answers(script):
+    done = subprocess.run(["node", "-e", DOCUMENT_SCRIPT_HARNESS], capture_output=True, text=True,
+                          env=dict(os.environ, QV_DOCUMENT_SCRIPT=script), timeout=30)
+    check(done.returncode == 0, "the script did not run: " + done.stderr)
+    return json.loads(done.stdout)
+
+
 def scenario_web_view():
     # The player's environment asks for an opaque white background.
     os.environ["WEBVIEW2_DEFAULT_BACKGROUND_COLOR"] = "FFFFFFFF"
@@ -600,6 +642,12 @@ def scenario_web_view():
               "AddWebResourceRequestedFilter http://qv.localhost/*"] + ["put_%s %s" % item for item in SETTINGS.items()]
     for line in before:
         check(line in log and log.index(line) < log.index("Navigate " + HUD_PAGE), "not before Navigate: " + line)
+    document_script = [line for line in log if line.startswith("AddScriptToExecuteOnDocumentCreated ")]
+    first_navigation = next(line for line in log if line.startswith("Navigate "))
+    check(len(document_script) == 1 and log.index(document_script[0]) < log.index(first_navigation),
+          "no script for every document before the first navigation: " + str(document_script))
+    answers = document_script_answers(document_script[0].split(" ", 1)[1])
+    check(answers == DOCUMENT_SCRIPT_ANSWERS, "what the page's requests got: %s" % answers)
     held = dict(line.split()[1:] for line in overlay.run("settings"))
     check({name: held.get(name) for name in SETTINGS} == SETTINGS, "the settings as the runtime holds them: %s" % held)
     check("put_Bounds 0 0 1600 900" in log, "the view does not fill the monitor: " + str(log))

@@ -1,5 +1,7 @@
 #include "platform/win32/page_requests.hpp"
 
+#include <string_view>
+
 #include "platform/win32/com_objects.hpp"
 
 namespace qv::win32 {
@@ -37,7 +39,54 @@ PageRequest dialog_request(ScriptDialogKind kind) {
     return PageRequest::alert;  // a kind newer than the declarations returns at once, as an alert does
 }
 
+// The page's script gets the same answer whatever it does first: the
+// replacements cannot be written over or deleted, and a field's click is
+// cancelled before any listener of the page's hears it.
+constexpr std::wstring_view print_refused =
+    LR"(
+  Object.defineProperty(window, 'print', {value: function print() {}, writable: false, configurable: false});)";
+constexpr std::wstring_view file_pickers_refused =
+    LR"(
+  for (const name of ['showOpenFilePicker', 'showSaveFilePicker', 'showDirectoryPicker']) {
+    if (name in window) {
+      Object.defineProperty(window, name, {value: () => Promise.reject(aborted()), writable: false,
+                                           configurable: false});
+    }
+  })";
+// Reads `refused_fields`: the input types whose picker is refused.
+constexpr std::wstring_view fields_refused =
+    LR"(
+  const chooses = (element) => element instanceof HTMLInputElement && refused_fields.includes(element.type);
+  window.addEventListener('click', (event) => { if (chooses(event.target)) event.preventDefault(); }, true);
+  const showPicker = HTMLInputElement.prototype.showPicker;
+  if (showPicker) {
+    Object.defineProperty(HTMLInputElement.prototype, 'showPicker', {
+      value: function () {
+        if (chooses(this)) throw aborted();
+        return showPicker.call(this);
+      },
+      writable: false, configurable: false});
+  })";
+
 }  // namespace
+
+std::wstring document_start_script() {
+    std::wstring script =
+        L"(() => {\n  const aborted = () => new DOMException('The user aborted a request.', 'AbortError');";
+    if (!goes_ahead(PageRequest::print)) script += print_refused;
+    std::wstring refused_fields;
+    if (!goes_ahead(PageRequest::file_chooser)) {
+        script += file_pickers_refused;
+        refused_fields += L"'file', ";
+    }
+    if (!goes_ahead(PageRequest::colour_chooser)) refused_fields += L"'color', ";
+    if (!refused_fields.empty()) {
+        script += L"\n  const refused_fields = [" + refused_fields + L"];";
+        script += fields_refused;
+    }
+    script += L"\n})();";
+    return script;
+}
 
 // The runtime's own dialogs are off, so none is shown whatever the answer;
 // returning without Accept is the dialog's cancel: alert returns, confirm

@@ -4,6 +4,8 @@
 // names it.
 #pragma once
 
+#include <string>
+
 #include "config/page_policy.hpp"
 #include "platform/win32/webview2_com.hpp"
 
@@ -16,6 +18,15 @@ HRESULT answer_client_certificate_request(webview2::ICoreWebView2ClientCertifica
 HRESULT answer_basic_authentication(webview2::ICoreWebView2BasicAuthenticationRequestedEventArgs* args);
 HRESULT answer_external_scheme(webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
 HRESULT answer_new_window(webview2::ICoreWebView2NewWindowRequestedEventArgs* args);
+
+// What the runtime shows with no event to answer: print() opens its print
+// preview, the file pickers (showOpenFilePicker, showSaveFilePicker,
+// showDirectoryPicker, a file field) and a colour field their dialogs. A
+// script the view runs in every document and frame before the page's own
+// answers them as qv::answer_to says: print() returns at once, a picker is
+// refused (AbortError, as when the player cancels one), a field's click
+// opens nothing.
+std::wstring document_start_script();
 
 // The process whose end a ProcessFailed event reports.
 EngineProcessEnd process_end_of(webview2::ProcessFailedKind kind);

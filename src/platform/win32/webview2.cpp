@@ -482,6 +482,14 @@ Result<std::unique_ptr<WebView2Host>> WebView2Host::create(HWND parent, const We
     if (auto status = checked(state.controller->put_IsVisible(TRUE), "put_IsVisible"); !status) {
         return std::unexpected(status.error());
     }
+    // Queued before the first navigation, so that every document the view
+    // ever shows runs it first.
+    if (auto status =
+            checked(state.webview->AddScriptToExecuteOnDocumentCreated(document_start_script().c_str(), nullptr),
+                    "AddScriptToExecuteOnDocumentCreated");
+        !status) {
+        return std::unexpected(status.error());
+    }
     if (auto status = checked(state.webview->Navigate(options.first_address.c_str()), "Navigate"); !status) {
         return std::unexpected(status.error());
     }
