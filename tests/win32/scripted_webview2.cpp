@@ -570,6 +570,41 @@ private:
     bool cancelled_ = false;
 };
 
+class ServerCertificateErrorArgs final : public Scripted<ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+public:
+    explicit ServerCertificateErrorArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_ErrorStatus(WebErrorStatus* status) override {
+        *status = WebErrorStatus::certificate_is_invalid;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_ServerCertificate(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Action(ServerCertificateErrorAction* action) override {
+        *action = action_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Action(ServerCertificateErrorAction action) override {
+        action_ = action;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const {
+        switch (action_) {
+            case ServerCertificateErrorAction::always_allow:
+                return "always allow";
+            case ServerCertificateErrorAction::cancel:
+                return "cancel";
+            case ServerCertificateErrorAction::default_action:
+                break;
+        }
+        return "the runtime's warning page";
+    }
+
+private:
+    std::wstring uri_;
+    ServerCertificateErrorAction action_ = ServerCertificateErrorAction::default_action;
+};
+
 class Settings final : public Scripted<ICoreWebView2Settings6, ICoreWebView2Settings5, ICoreWebView2Settings4,
                                        ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
@@ -919,11 +954,12 @@ public:
     HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Profile(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(IUnknown*, EventRegistrationToken*) override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventRegistrationToken* token) override {
+        return server_certificate_error_detected_.add(handler, token, 14);
     }
     HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken) override {
-        return E_NOTIMPL;
+        return server_certificate_error_detected_.remove();
     }
     HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE add_FaviconChanged(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
@@ -1019,6 +1055,12 @@ public:
         basic_authentication_requested_.raise(this, args.get());
         record("BasicAuthenticationRequested " + args->answer());
     }
+    // A certificate the runtime cannot trust, for the page, a frame or a resource.
+    void server_certificate_error(const std::wstring& uri) {
+        const auto args = make<ServerCertificateErrorArgs>(uri);
+        server_certificate_error_detected_.raise(this, args.get());
+        record("ServerCertificateErrorDetected " + args->answer());
+    }
     // A frame's link to another program's scheme, which the view's own
     // navigations never see.
     void external_scheme(const std::wstring& uri) {
@@ -1068,6 +1110,7 @@ private:
     Listener<ICoreWebView2ClientCertificateRequestedEventHandler> client_certificate_requested_;
     Listener<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication_requested_;
     Listener<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
+    Listener<ICoreWebView2ServerCertificateErrorDetectedEventHandler> server_certificate_error_detected_;
 };
 
 class Controller final : public Scripted<ICoreWebView2Controller4, ICoreWebView2Controller3, ICoreWebView2Controller2,
@@ -1215,7 +1258,7 @@ private:
         [[nodiscard]] int first_number() const { return std::atoi(narrow(first).c_str()); }
     };
     using Command = void (*)(WebView&, const Words&);
-    static constexpr std::array<std::pair<std::string_view, Command>, 15> commands{{
+    static constexpr std::array<std::pair<std::string_view, Command>, 16> commands{{
         {"navigate", [](WebView& view, const Words& words) { view.navigate(words.first, std::nullopt); }},
         {"frame-navigate", [](WebView& view, const Words& words) { view.navigate_frame(words.first); }},
         {"fail",
@@ -1241,6 +1284,7 @@ private:
         {"client-certificate", [](WebView& view, const Words& words) { view.client_certificate(words.first); }},
         {"basic-authentication", [](WebView& view, const Words& words) { view.basic_authentication(words.first); }},
         {"external-scheme", [](WebView& view, const Words& words) { view.external_scheme(words.first); }},
+        {"certificate-error", [](WebView& view, const Words& words) { view.server_certificate_error(words.first); }},
         {"settings", [](WebView& view, const Words&) { view.read_back_settings(); }},
         {"browser-process",
          [](WebView& view, const Words& words) {

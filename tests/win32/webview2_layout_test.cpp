@@ -341,6 +341,9 @@ constexpr std::array<std::string_view, 6> basic_authentication_args_order = {
 constexpr std::array<std::string_view, 6> external_scheme_args_order = {
     "get_Uri"sv, "get_InitiatingOrigin"sv, "get_IsUserInitiated"sv, "get_Cancel"sv, "put_Cancel"sv, "GetDeferral"sv,
 };
+constexpr std::array<std::string_view, 6> server_certificate_error_args_order = {
+    "get_ErrorStatus"sv, "get_RequestUri"sv, "get_ServerCertificate"sv, "get_Action"sv, "put_Action"sv, "GetDeferral"sv,
+};
 
 constexpr std::array<std::string_view, 1> handler_order = {"Invoke"sv};
 
@@ -455,6 +458,10 @@ TEST(WebView2Layout, EventArguments) {
                            iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventArgs, process_failed_args_order, get_ProcessFailedKind,
                            iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventArgs, server_certificate_error_args_order,
+                           get_RequestUri, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventArgs, server_certificate_error_args_order,
+                           put_Action, iunknown_slots);
     // Public hosts that call them by number use 8 and 6.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8u);
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6u);
@@ -552,11 +559,16 @@ TEST(WebView2Layout, PageRequestArguments) {
                            iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2ProcessFailedEventArgs, process_failed_args_order, get_ProcessFailedKind,
                            iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventArgs, server_certificate_error_args_order,
+                           get_RequestUri, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventArgs, server_certificate_error_args_order,
+                           put_Action, iunknown_slots);
     // Public hosts that call them by number use 7, 5, 11 and 7.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2DownloadStartingEventArgs::put_Cancel), 5u);
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2ClientCertificateRequestedEventArgs::put_Cancel), 11u);
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs::put_Cancel), 7u);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs::put_Action), 7u);
 }
 
 // The enum values the host passes or tells apart, by their numbers in WebView2.idl.
@@ -570,6 +582,7 @@ TEST(WebView2Layout, WebErrorStatusMatchesTheIdl) {
     EXPECT_EQ(static_cast<int>(webview2::ScriptDialogKind::beforeunload), 3);
     EXPECT_EQ(static_cast<int>(webview2::PermissionKind::notifications), 4);
     EXPECT_EQ(static_cast<int>(webview2::PermissionState::deny), 2);
+    EXPECT_EQ(static_cast<int>(webview2::ServerCertificateErrorAction::cancel), 1);
 }
 
 TEST(WebView2Layout, Handlers) {
@@ -590,6 +603,8 @@ TEST(WebView2Layout, Handlers) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2BasicAuthenticationRequestedEventHandler, handler_order, Invoke,
                            iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2LaunchingExternalUriSchemeEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventHandler, handler_order, Invoke,
+                           iunknown_slots);
 }
 
 // ---- IIDs ------------------------------------------------------------------
@@ -684,6 +699,10 @@ TEST(WebView2Layout, LaterInterfaceIdsMatchTheTypeLibrary) {
         {webview2::ICoreWebView2BasicAuthenticationRequestedEventHandler::iid,
          L"{58B4D6C2-18D4-497E-B39B-9A96533FA278}"},
         {webview2::ICoreWebView2BasicAuthenticationRequestedEventArgs::iid, L"{EF05516F-D897-4F9E-B672-D8E2307A3FB0}"},
+        {webview2::ICoreWebView2ServerCertificateErrorDetectedEventHandler::iid,
+         L"{969B3A26-D85E-4795-8199-FEF57344DA22}"},
+        {webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs::iid,
+         L"{012193ED-7C13-48FF-969D-A84C1F432A14}"},
         {webview2::ICoreWebView2LaunchingExternalUriSchemeEventHandler::iid, L"{74F712E0-8165-43A9-A13F-0CCE597E75DF}"},
         {webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs::iid, L"{07D1A6C3-7175-4BA1-9306-E593CA07E46C}"},
     });

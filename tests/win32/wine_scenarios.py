@@ -33,9 +33,9 @@ WINE = os.environ["QV_WINE_RUN"]
 WORK = tempfile.mkdtemp(prefix="qv-wine-scenario.")
 
 
-def wait_until(predicate, what, timeout=20.0):
+def wait_until(predicate, what, timeout=20.0, on_timeout=lambda: ""):
     """Wine starts slower than a native program: longer waits, polled less often."""
-    return scenario_support.wait_until(predicate, what, timeout, interval=0.1)
+    return scenario_support.wait_until(predicate, what, timeout, interval=0.1, on_timeout=on_timeout)
 
 
 def probe(*args):
@@ -292,6 +292,26 @@ def scenario_tray():
     wait_until(playing, "PLAYING after the menu's toggle")
     choose_from_tray_menu(1)
     check(overlay.exit_code() == 0, "Quit overlay did not end with 0")
+
+
+def scenario_tray_then_backquote():
+    """MOUSE ON from a click on the tray icon, for which the taskbar took the foreground from the game, then back
+    with the backquote key: the game has the foreground again, not the taskbar."""
+    overlay = started_overlay()
+    started_probe_window("topmost-game")
+
+    def foreground():
+        return probe("z-order").get("foreground")
+
+    wait_until(lambda: foreground() == "probe game", "the game to have the foreground")
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "lbuttondown", "lbuttonup", "select"], check=True,
+                   env=dict(os.environ, QV_WPROBE_TASKBAR_TAKES_FOREGROUND="1"))
+    wait_until(mouse_on, "MOUSE ON after a click on the tray icon")
+    keys("grave")
+    wait_until(playing, "PLAYING after the backquote key")
+    wait_until(lambda: foreground() == "probe game", "the game to have the foreground back", on_timeout=foreground)
+    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
 def scenario_no_notification_area():
@@ -720,6 +740,9 @@ PAGE_REQUESTS = {
                            ["ClientCertificateRequested cancel=0 handled=1 certificate=0"]),
     "HTTP authentication": ("basic-authentication " + REMOTE, ["BasicAuthenticationRequested cancel=1 credentials=0"]),
     "another program's scheme": ("external-scheme steam://run/440", ["LaunchingExternalUriScheme cancel=1"]),
+    # No warning page over the game: the request is cancelled.
+    "a certificate the runtime cannot trust": ("certificate-error https://untrusted.example/frame",
+                                               ["ServerCertificateErrorDetected cancel"]),
     # An iframe's navigation goes only to https, as the page's own does;
     # refused, the frame stays as it is. None of them touches the bridge.
     "a frame to another program's scheme": ("frame-navigate steam://run/440",
@@ -851,6 +874,9 @@ def scenario_oldest_runtime():
           "the host listened for external schemes")
     check(overlay.run("permission 2 " + REMOTE) == ["PermissionRequested state=2 saves_in_profile=1 handled=0"],
           "the camera was not refused")
+    # Before ICoreWebView2_14 (1.0.1245) the runtime shows its own warning page.
+    check(overlay.run("certificate-error https://untrusted.example/frame") ==
+          ["ServerCertificateErrorDetected the runtime's warning page"], "the host answered a certificate error")
     closed(overlay)
 
 

@@ -101,6 +101,11 @@ int tray(int count, char** names) {
     }
     HWND window = host();
     if (window == nullptr) return 1;
+    // A click on the icon gives the taskbar the foreground first.
+    if (std::getenv("QV_WPROBE_TASKBAR_TAKES_FOREGROUND") != nullptr) {
+        HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+        if (taskbar == nullptr || SetForegroundWindow(taskbar) == FALSE) return 1;
+    }
     // As a version-4 notification icon reports it: the message and the
     // icon's id in lparam, the cursor in wparam.
     for (const UINT message : gesture) {

@@ -4,9 +4,12 @@
 #include <shellscalingapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
+#include <array>
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "config/bridge_call.hpp"
@@ -29,6 +32,17 @@ Status window_call(BOOL succeeded, const char* what) {
 bool of_another_program(HWND window) {
     DWORD process = 0;
     return window != nullptr && GetWindowThreadProcessId(window, &process) != 0 && process != GetCurrentProcessId();
+}
+
+// The taskbar with its notification area (on each monitor), and the flyout
+// of the icons it hides: where the player clicks the tray icon.
+bool in_notification_area(HWND window) {
+    if (window == nullptr) return false;
+    std::array<wchar_t, 64> name{};
+    if (GetClassNameW(GetAncestor(window, GA_ROOT), name.data(), static_cast<int>(name.size())) == 0) return false;
+    const std::wstring_view class_name(name.data());
+    return class_name == L"Shell_TrayWnd" || class_name == L"Shell_SecondaryTrayWnd" ||
+           class_name == L"NotifyIconOverflowWindow" || class_name == L"TopLevelWindowForOverflowXamlIsland";
 }
 
 // The process that started `process`; nothing when it is gone.
@@ -291,6 +305,12 @@ bool OverlayWindow::belongs_with(HWND other) const {
     return process == *browser || parent_process_of(process) == browser;
 }
 
+void OverlayWindow::note_foreground(HWND foreground) {
+    if (of_another_program(foreground) && !in_notification_area(foreground) && !belongs_with(foreground)) {
+        last_foreground_outside_tray_ = foreground;
+    }
+}
+
 Status OverlayWindow::focus() {
     if (window_ == nullptr) return failure("the window is gone");
     // Taking the foreground from a game in exclusive full screen knocks it
@@ -301,10 +321,12 @@ Status OverlayWindow::focus() {
         return {};
     }
     HWND foreground = GetForegroundWindow();
+    // A toggle from the tray icon or its menu: the taskbar or the menu took
+    // the foreground from the game first.
+    if (!of_another_program(foreground) || in_notification_area(foreground)) foreground = last_foreground_outside_tray_;
     if (auto status = window_call(SetForegroundWindow(window_), "SetForegroundWindow"); !status) return status;
-    // The game, most often; a window of this program (the overlay itself, the
-    // tray's menu) is nobody to hand the keyboard back to.
-    keyboard_taken_from_ = of_another_program(foreground) ? foreground : nullptr;
+    // The game, most often.
+    keyboard_taken_from_ = foreground != nullptr && IsWindow(foreground) != FALSE ? foreground : nullptr;
     // A window that had the focus already gets no WM_SETFOCUS.
     if (web_view_) web_view_->focus_page();
     return {};

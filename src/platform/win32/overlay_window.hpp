@@ -58,6 +58,11 @@ public:
     // of its web view's processes (the runtime's own dialogs).
     [[nodiscard]] bool belongs_with(HWND other) const;
 
+    // Another program's window took the foreground. The last one outside the
+    // notification area is the game a toggle from the tray icon or its menu
+    // hands the keyboard back to: by then the taskbar or the menu has it.
+    void note_foreground(HWND foreground);
+
     // Clean-up: hide the window, then let go of the web view and the window.
     void release();
 
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<WebView2Host> web_view_;
     std::unique_ptr<PageBridge> bridge_;
     HWND keyboard_taken_from_ = nullptr;  // by focus(), until it is given back
+    HWND last_foreground_outside_tray_ = nullptr;
 };
 
 }  // namespace qv::win32

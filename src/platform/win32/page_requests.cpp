@@ -14,10 +14,12 @@ using webview2::ICoreWebView2NewWindowRequestedEventArgs;
 using webview2::ICoreWebView2PermissionRequestedEventArgs;
 using webview2::ICoreWebView2PermissionRequestedEventArgs3;
 using webview2::ICoreWebView2ScriptDialogOpeningEventArgs;
+using webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs;
 using webview2::PermissionKind;
 using webview2::PermissionState;
 using webview2::ProcessFailedKind;
 using webview2::ScriptDialogKind;
+using webview2::ServerCertificateErrorAction;
 
 namespace {
 
@@ -171,6 +173,10 @@ EngineProcessEnd process_end_of(ProcessFailedKind kind) {
             return EngineProcessEnd::other;
     }
     return EngineProcessEnd::other;  // a kind newer than the declarations
+}
+
+HRESULT answer_server_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+    return args->put_Action(ServerCertificateErrorAction::cancel);
 }
 
 }  // namespace qv::win32

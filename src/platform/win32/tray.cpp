@@ -161,10 +161,10 @@ void NotifyIcon::on_callback(WPARAM wparam, LPARAM lparam) {
     } else {
         return;
     }
-    if (message == WM_RBUTTONUP || message == WM_CONTEXTMENU) show_menu(at);
+    if (message == WM_RBUTTONUP || message == WM_CONTEXTMENU) show_menu(at, message == WM_CONTEXTMENU);
 }
 
-void NotifyIcon::show_menu(POINT at) {
+void NotifyIcon::show_menu(POINT at, bool opened_by_keyboard) {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return;
     for (std::size_t i = 0; i < menu_.size(); ++i) {
@@ -177,7 +177,14 @@ void NotifyIcon::show_menu(POINT at) {
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     PostMessageW(window_, WM_NULL, 0, 0);
     DestroyMenu(menu);
-    if (chosen >= 1 && chosen <= menu_.size()) callbacks_.on_menu_item(menu_[chosen - 1].id);
+    if (chosen >= 1 && chosen <= menu_.size()) {
+        callbacks_.on_menu_item(menu_[chosen - 1].id);
+    } else if (opened_by_keyboard) {
+        // A menu the player opened from the keyboard and cancelled gives the
+        // keyboard back to the notification area, where the player was.
+        NOTIFYICONDATAW icon = data(0);
+        (void)Shell_NotifyIconW(NIM_SETFOCUS, &icon);  // dropped: the keyboard stays where Windows puts it
+    }
 }
 
 }  // namespace qv::win32

@@ -57,7 +57,7 @@ public:
 private:
     // Whether the shell sends `message` again for the gesture just delivered.
     [[nodiscard]] bool repeats_last_gesture(UINT message) const;
-    void show_menu(POINT at);
+    void show_menu(POINT at, bool opened_by_keyboard);
     [[nodiscard]] NOTIFYICONDATAW data(UINT flags) const;
 
     HWND window_;

@@ -25,6 +25,7 @@ using webview2::Color;
 using webview2::EventRegistrationToken;
 using webview2::ICoreWebView2;
 using webview2::ICoreWebView2_10;
+using webview2::ICoreWebView2_14;
 using webview2::ICoreWebView2_18;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2Controller2;
@@ -93,6 +94,7 @@ struct WebView2Host::State {
     // The same view as ICoreWebView2_10 (runtime 1.0.1150, older than the
     // program needs) and ICoreWebView2_18 (1.0.1823, which it may lack).
     ComRef<ICoreWebView2_10> webview10;
+    ComRef<ICoreWebView2_14> webview14;
     ComRef<ICoreWebView2_18> webview18;
     ComRef<ICoreWebView2Settings> settings;
     // Whether the navigation under way, or the document it led to, is local
@@ -380,7 +382,8 @@ Status listen_to_navigation(WebView2Host::State& state) {
 }
 
 // Downloads, client certificates and HTTP authentication, on the view's
-// ICoreWebView2_4, _5 and _10; other programs' schemes on its _18.
+// ICoreWebView2_4, _5 and _10; certificates it cannot trust on its _14;
+// other programs' schemes on its _18.
 Status listen_to_later_requests(WebView2Host::State& state) {
     const ComRef<ICoreWebView2_10>& view10 = state.webview10;
     if (auto status =
@@ -400,6 +403,18 @@ Status listen_to_later_requests(WebView2Host::State& state) {
                              [](ICoreWebView2*, auto* args) { return answer_basic_authentication(args); });
         !status) {
         return status;
+    }
+    // dropped: a runtime before 1.0.1245 has no such event, and shows its
+    // warning page for a certificate it cannot trust
+    if (SUCCEEDED(
+            state.webview->QueryInterface(ICoreWebView2_14::iid, reinterpret_cast<void**>(state.webview14.put())))) {
+        if (auto status =
+                listen(state, state.webview14, &ICoreWebView2_14::add_ServerCertificateErrorDetected,
+                       &ICoreWebView2_14::remove_ServerCertificateErrorDetected, "add_ServerCertificateErrorDetected",
+                       [](ICoreWebView2*, auto* args) { return answer_server_certificate_error(args); });
+            !status) {
+            return status;
+        }
     }
     // dropped: a runtime before 1.0.1823 has no such event, and asks the
     // player itself before a frame's link starts another program

@@ -233,6 +233,30 @@ struct ICoreWebView2BasicAuthenticationRequestedEventHandler : IUnknown {
                                              ICoreWebView2BasicAuthenticationRequestedEventArgs* args) = 0;
 };
 
+// COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION, numbered from 0 in the
+// order of [ms]'s table (Microsoft's own interop and other hosts put 1 for a
+// cancel).
+enum class ServerCertificateErrorAction : std::int32_t { always_allow = 0, cancel, default_action };
+
+// [tl] [x] (Microsoft.Web.WebView2.Core.Raw, and a generated slot table of 9):
+// 6 methods; SDK 1.0.1245.22.
+struct ICoreWebView2ServerCertificateErrorDetectedEventArgs : IUnknown {
+    static constexpr IID iid = {0x012193ed, 0x7c13, 0x48ff, {0x96, 0x9d, 0xa8, 0x4c, 0x1f, 0x43, 0x2a, 0x14}};
+    virtual HRESULT STDMETHODCALLTYPE get_ErrorStatus(WebErrorStatus* error_status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ServerCertificate(IUnknown** certificate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Action(ServerCertificateErrorAction* action) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Action(ServerCertificateErrorAction action) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [tl] [x]: one method, as ICoreWebView2_14's add_ServerCertificateErrorDetected takes it; SDK 1.0.1245.22.
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler : IUnknown {
+    static constexpr IID iid = {0x969b3a26, 0xd85e, 0x4795, {0x81, 0x99, 0xfe, 0xf5, 0x73, 0x44, 0xda, 0x22}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) = 0;
+};
+
 // [tl] [h2]: one method, as [h2]'s add_LaunchingExternalUriScheme takes it; SDK 1.0.1823.32.
 struct ICoreWebView2LaunchingExternalUriSchemeEventHandler : IUnknown {
     static constexpr IID iid = {0x74f712e0, 0x8165, 0x43a9, {0xa1, 0x3f, 0x0c, 0xce, 0x59, 0x7e, 0x75, 0xdf}};
@@ -583,8 +607,8 @@ struct ICoreWebView2_13 : ICoreWebView2_12 {
 // [h2] [tl]: 3 methods after ICoreWebView2_13's.
 struct ICoreWebView2_14 : ICoreWebView2_13 {
     static constexpr IID iid = {0x6daa4f10, 0x4a90, 0x4753, {0x88, 0x98, 0x77, 0xc5, 0xdf, 0x53, 0x41, 0x65}};
-    virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(IUnknown* handler,
-                                                                         EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ServerCertificateErrorDetected(EventRegistrationToken token) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearServerCertificateErrorActions(IUnknown* handler) = 0;
 };

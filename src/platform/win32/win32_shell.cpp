@@ -179,6 +179,7 @@ void Win32Shell::follow_foreground(HWND foreground) {
     // The window that took the foreground may type with another layout,
     // which moves the shortcuts found by position to other codes.
     hotkeys_->follow_layout(foreground_layout());
+    for (const auto& window : book_.windows()) window->note_foreground(foreground);
     // Nothing rises over a game in exclusive full screen: it would drop out
     // of full screen.
     if (exclusive_full_screen_game_running()) {
