@@ -14,4 +14,9 @@ Status place_overlay_window(App& app);
 // monitor again, and the interaction mode stays as the player left it.
 void follow_display_change(App& app);
 
+// Another window got the focus, or the focused one changed its place: a
+// game in full screen on another monitor than the overlay's takes the HUD
+// there, in the mode the player left it in.
+void follow_focus_change(App& app);
+
 }  // namespace qv

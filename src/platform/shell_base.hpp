@@ -84,6 +84,14 @@ protected:
             [this](const std::string& report) { book_.stop_with_fault(report); });
     }
 
+    // Another window got the focus, or the focused one moved: heard on the
+    // main thread, from the event loop, as a display change is.
+    void deliver_focus_change() {
+        call_handler(
+            "the focus-change handler", [this] { follow_focus_change(*this); },
+            [this](const std::string& report) { book_.stop_with_fault(report); });
+    }
+
     [[nodiscard]] const AppContext& context() const { return *context_; }
 
     ShellBook<WindowType, TrayType> book_;

@@ -70,6 +70,10 @@ public:
     virtual Theme theme() = 0;
     virtual Result<std::vector<Monitor>> available_monitors() = 0;
     virtual MonitorQuery monitor_at(PhysicalPosition point) = 0;
+    // Where another program's focused window lies when it fills a monitor
+    // (a game in full screen); nothing when the focused window is none such,
+    // or the platform does not tell.
+    virtual Result<std::optional<PhysicalRect>> focused_full_screen_window() = 0;
     virtual Result<PhysicalPosition> cursor_position() = 0;
     virtual Result<PhysicalSize> web_view_size() = 0;
     virtual Status toggle_maximise() = 0;

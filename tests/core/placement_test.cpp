@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "main/startup.hpp"
 #include "support.hpp"
 
@@ -254,6 +256,84 @@ TEST(Placement, DisplayChangeWithoutAWindowMainDoesNothing) {
     EXPECT_EQ(shell.run_event_loop(), fake::loop_still_running);
 
     EXPECT_THAT(shell.log, ElementsAre("display_changed"));
+}
+
+// An 800x600 monitor at 0,0 and a 1920x1080 one beside it: the window as
+// created lies mostly on the second.
+std::vector<Monitor> small_and_large() { return {monitor(800, 600), monitor(1920, 1080, 800, 0)}; }
+constexpr PhysicalRect small_monitor{{0, 0}, {800, 600}};
+constexpr PhysicalRect large_monitor{{800, 0}, {1920, 1080}};
+
+struct GameCase {
+    const char* name;
+    std::optional<PhysicalRect> game;  // another program's focused full-screen window
+    bool question_fails;
+    PhysicalRect expected;
+};
+
+class PlacementWithAGame : public ::testing::TestWithParam<GameCase> {};
+
+TEST_P(PlacementWithAGame, AtStartGoesOverTheFocusedGamesMonitor) {
+    FakeShell shell(small_and_large());
+    const testing::Prepared prepared(shell);
+    shell.focused_game = GetParam().game;
+    if (GetParam().question_fails) shell.faults.failing = {"focused_full_screen_window"};
+
+    ASSERT_TRUE(place_overlay_window(shell));
+
+    EXPECT_EQ(shell.overlay()->rect(), GetParam().expected);
+    EXPECT_TRUE(shell.overlay()->pass_through());
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, PlacementWithAGame,
+                         ::testing::Values(GameCase{"game_on_the_small_monitor", small_monitor, false, small_monitor},
+                                           GameCase{"game_on_the_large_monitor", large_monitor, false, large_monitor},
+                                           // No game: the start-up placement as before, the larger part of the window.
+                                           GameCase{"no_game", std::nullopt, false, large_monitor},
+                                           GameCase{"question_fails", std::nullopt, true, large_monitor}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(Placement, FollowsTheGameToAnotherMonitorInTheModeThePlayerIsIn) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "PLAYING" : "MOUSE ON");
+        testing::start_in_playing();
+        FakeShell shell(small_and_large());
+        const testing::Prepared prepared(shell);
+        ASSERT_TRUE(run_setup_hook(shell, registration_list));
+        if (!playing) toggle_interaction_mode(shell);
+        ASSERT_EQ(shell.overlay()->rect(), large_monitor);
+        shell.log.clear();
+
+        shell.focus_game(small_monitor);
+        // Focus on the game's own monitor again, and a window that is no game: the overlay stays.
+        shell.focus_game(small_monitor);
+        shell.focus_game(std::nullopt);
+        EXPECT_EQ(shell.run_event_loop(), fake::loop_still_running);
+
+        EXPECT_EQ(shell.overlay()->rect(), small_monitor);
+        EXPECT_EQ(shell.log_matching("main.set_position"), std::vector<std::string>{"main.set_position(0,0)"});
+        EXPECT_EQ(click_through(), playing);
+        EXPECT_EQ(shell.overlay()->pass_through(), playing);
+        EXPECT_TRUE(shell.log_matching("main.set_cursor_pass_through").empty());
+        EXPECT_EQ(std::ranges::count(shell.log, "main.focus"), 0);
+    }
+    testing::start_in_playing();
+}
+
+TEST(Placement, FocusChangeWithoutAWindowMainOrWithAFailingQuestionDoesNothing) {
+    FakeShell shell(small_and_large());
+    shell.faults.window_labelled_otherwise = true;
+    const testing::Prepared prepared(shell);
+    shell.focus_game(small_monitor);
+    EXPECT_EQ(shell.run_event_loop(), fake::loop_still_running);
+    EXPECT_THAT(shell.log, ElementsAre("focus_changed"));
+
+    FakeShell failing(small_and_large());
+    const testing::Prepared prepared_too(failing);
+    failing.faults.failing = {"focused_full_screen_window"};
+    failing.focus_game(small_monitor);
+    EXPECT_EQ(failing.run_event_loop(), fake::loop_still_running);
+    EXPECT_TRUE(failing.log_matching("main.set_position").empty());
 }
 
 }  // namespace

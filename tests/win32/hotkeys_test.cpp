@@ -220,7 +220,7 @@ TEST_P(Taps, GiveOnePressAndOneReleaseEach) {
     EXPECT_EQ(events_, expected);
 }
 
-using std::chrono_literals::operator""ms;
+using namespace std::chrono_literals;
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Taps,
     testing::Values(TapCase{"two_back_to_back", {{true, 0ms}, {false, 0ms}, {true, 0ms}, {false, 0ms}}, 2},

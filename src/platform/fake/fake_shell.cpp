@@ -173,6 +173,18 @@ MonitorQuery FakeWindow::monitor_at(PhysicalPosition point) {
                   "monitor_at");
 }
 
+Result<std::optional<PhysicalRect>> FakeWindow::focused_full_screen_window() {
+    const std::optional<PhysicalRect>& game = shell_.focused_game;
+    // Logged only with a game to tell of, or a failure: most placements have neither.
+    if (!game && !shell_.faults.failing.contains("focused_full_screen_window")) return std::nullopt;
+    const std::string argument = game
+                                     ? std::to_string(game->position.x) + "," + std::to_string(game->position.y) + " " +
+                                           std::to_string(game->size.width) + "x" + std::to_string(game->size.height)
+                                     : "none";
+    if (auto status = record("focused_full_screen_window", argument); !status) return std::unexpected(status.error());
+    return game;
+}
+
 Result<PhysicalPosition> FakeWindow::cursor_position() {
     if (auto status = record("cursor_position", ""); !status) return std::unexpected(status.error());
     return rect_.position;
@@ -266,6 +278,14 @@ void FakeShell::change_display(std::vector<Monitor> monitors, std::size_t primar
         monitors_ = monitors;
         primary_ = primary;
         hear_display_change();
+    });
+}
+
+void FakeShell::focus_game(std::optional<PhysicalRect> game) {
+    queue_.emplace_back([this, game] {
+        focused_game = game;
+        (void)record("focus_changed");
+        deliver_focus_change();
     });
 }
 

@@ -67,6 +67,7 @@ public:
     Theme theme() override { return Theme::light; }
     Result<std::vector<Monitor>> available_monitors() override;
     MonitorQuery monitor_at(PhysicalPosition point) override;
+    Result<std::optional<PhysicalRect>> focused_full_screen_window() override;
     Result<PhysicalPosition> cursor_position() override;
     Result<PhysicalSize> web_view_size() override;
     Status toggle_maximise() override;
@@ -123,12 +124,19 @@ public:
     void quit_message();
     // The monitors become these, then the shell hears of the change.
     void change_display(std::vector<Monitor> monitors, std::size_t primary = 0);
+    // Another program's window that fills its monitor gets the focus (or,
+    // with nothing, a window that does not), then the shell hears of it.
+    void focus_game(std::optional<PhysicalRect> game);
     void then(std::function<void()> step);  // any other step of the script
 
     // Windows tells a window of its new scale from inside the move that
     // takes it to a monitor of another scale: the next set_position hears a
     // display change before it returns.
     bool next_move_changes_the_scale = false;
+    // The focused window of another program that fills its monitor, as the
+    // platform tells it (logged only when there is one); "focused_full_screen_window"
+    // among the failing operations makes the question fail.
+    std::optional<PhysicalRect> focused_game;
 
     // ---- inspection ----
     FakeWindow* overlay();

@@ -16,6 +16,8 @@
 namespace qv::gtk {
 
 using ShortcutSink = std::function<void(const ShortcutRecord&, KeyState)>;
+// Another window got the focus, or the focused one moved.
+using FocusSink = std::function<void()>;
 
 // One window's place on the display server.
 class Surface {
@@ -32,6 +34,9 @@ public:
     virtual Status take_keyboard() = 0;
     // The keys back to where they went before take_keyboard().
     virtual Status give_back_keyboard() = 0;
+    // Where another program's focused window lies when it fills a monitor;
+    // nothing where the display server leaves the output to the compositor.
+    virtual Result<std::optional<PhysicalRect>> focused_full_screen_window() = 0;
 };
 
 class DisplayServer {
@@ -50,6 +55,6 @@ public:
 // that offers the layer shell gets its own backend; an X server, or a
 // Wayland session without the layer shell (GNOME) through XWayland, the
 // X11 one.
-Result<std::unique_ptr<DisplayServer>> open_display_server(ShortcutSink on_shortcut);
+Result<std::unique_ptr<DisplayServer>> open_display_server(ShortcutSink on_shortcut, FocusSink on_focus_change);
 
 }  // namespace qv::gtk

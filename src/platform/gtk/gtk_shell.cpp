@@ -59,9 +59,11 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
     // inside that process (see make_web_context). Set while this is the only
     // thread, before WebKit reads it for the web context.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", TRUE);
-    auto display = open_display_server([this](const ShortcutRecord& record, KeyState state) {
-        if (!deliver_shortcut(record, state)) fail_fast();
-    });
+    auto display = open_display_server(
+        [this](const ShortcutRecord& record, KeyState state) {
+            if (!deliver_shortcut(record, state)) fail_fast();
+        },
+        [this] { deliver_focus_change(); });
     if (!display) return std::unexpected(display.error());
     display_ = std::move(*display);
     // A game's mode switch, a monitor plugged in or out, a new scale: X11

@@ -52,6 +52,7 @@ public:
     Theme theme() override;
     Result<std::vector<Monitor>> available_monitors() override;
     MonitorQuery monitor_at(PhysicalPosition point) override;
+    Result<std::optional<PhysicalRect>> focused_full_screen_window() override;
     Result<PhysicalPosition> cursor_position() override;
     Result<PhysicalSize> web_view_size() override;
     Status toggle_maximise() override;

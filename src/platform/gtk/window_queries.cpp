@@ -121,6 +121,11 @@ MonitorQuery OverlayWindow::monitor_at(PhysicalPosition point) {
         gdk_display_get_monitor_at_point(gtk_widget_get_display(window_), point.x / scale, point.y / scale));
 }
 
+Result<std::optional<PhysicalRect>> OverlayWindow::focused_full_screen_window() {
+    if (window_ == nullptr) return failure("the window is gone");
+    return surface_->focused_full_screen_window();
+}
+
 Result<PhysicalPosition> OverlayWindow::cursor_position() {
     if (window_ == nullptr) return failure("the window is gone");
     GdkDisplay* display = gtk_widget_get_display(window_);

@@ -305,6 +305,28 @@ bool OverlayWindow::belongs_with(HWND other) const {
     return process == *browser || parent_process_of(process) == browser;
 }
 
+Result<std::optional<PhysicalRect>> OverlayWindow::focused_full_screen_window() {
+    // A game in exclusive full screen shows no other window over it, and a
+    // window that rises over it knocks it out of full screen.
+    if (exclusive_full_screen_game_running()) return std::nullopt;
+    HWND foreground = GetForegroundWindow();
+    if (!of_another_program(foreground) || in_notification_area(foreground) || belongs_with(foreground)) {
+        return std::nullopt;
+    }
+    RECT window{};
+    if (GetWindowRect(foreground, &window) == 0) return failure("GetWindowRect: " + last_error_text());
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(foreground, MONITOR_DEFAULTTONEAREST), &monitor) == 0) {
+        return failure("GetMonitorInfoW: " + last_error_text());
+    }
+    // A borderless full-screen game covers its monitor exactly.
+    if (EqualRect(&window, &monitor.rcMonitor) == 0) return std::nullopt;
+    return PhysicalRect{{window.left, window.top},
+                        {static_cast<std::uint32_t>(window.right - window.left),
+                         static_cast<std::uint32_t>(window.bottom - window.top)}};
+}
+
 void OverlayWindow::note_foreground(HWND foreground) {
     if (of_another_program(foreground) && !in_notification_area(foreground) && !belongs_with(foreground)) {
         last_foreground_outside_tray_ = foreground;

@@ -192,6 +192,8 @@ void Win32Shell::follow_foreground(HWND foreground) {
     for (const auto& window : book_.windows()) {
         if (!window->belongs_with(foreground)) window->return_to_top();
     }
+    // A game in full screen on another monitor takes the HUD there.
+    deliver_focus_change();
 }
 
 void Win32Shell::tell_of_exclusive_full_screen() {

@@ -67,6 +67,9 @@ public:
         return {};
     }
 
+    // Nothing: no Wayland client sees another's windows.
+    Result<std::optional<PhysicalRect>> focused_full_screen_window() override { return std::nullopt; }
+
     Status take_keyboard() override {
         if (!overlay_) {
             gtk_window_present(window_);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "config/window_settings.hpp"
+#include "platform/gtk/x11/focused_window.hpp"
 #include "platform/gtk/x11/hotkeys.hpp"
 #include "platform/gtk/x11/painted_shape.hpp"
 #include "platform/gtk/x11/session.hpp"
@@ -162,6 +163,10 @@ public:
         return grab_keyboard(gdk_window);
     }
 
+    Result<std::optional<PhysicalRect>> focused_full_screen_window() override {
+        return qv::gtk::focused_full_screen_window(gtk_widget_get_display(GTK_WIDGET(window_)));
+    }
+
     Status give_back_keyboard() override {
         // The focus never left the game: the end of the grab gives it the
         // keys again. A managed window was given the focus by the window
@@ -185,7 +190,7 @@ public:
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
-    Status start(ShortcutSink on_shortcut) {
+    Status start(ShortcutSink on_shortcut, FocusSink on_focus_change) {
         GdkDisplay* display = gdk_display_get_default();
         if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return failure("the display is not an X11 display");
         int first_event = 0;
@@ -204,6 +209,7 @@ public:
         if (!hotkeys) return failure("the hotkey service could not start: " + hotkeys.error().description);
         hotkeys_ = std::move(*hotkeys);
         gdk_window_add_filter(nullptr, drop_shortcut_keys, this);
+        focused_window_ = FocusedWindowWatch::follow(display, std::move(on_focus_change));
         return {};
     }
 
@@ -250,14 +256,17 @@ private:
     }
 
     std::unique_ptr<X11Hotkeys> hotkeys_;
+    std::unique_ptr<FocusedWindowWatch> focused_window_;
     int xinput_opcode_ = -1;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<DisplayServer>> open_x11_display(ShortcutSink on_shortcut) {
+Result<std::unique_ptr<DisplayServer>> open_x11_display(ShortcutSink on_shortcut, FocusSink on_focus_change) {
     auto display = std::make_unique<X11Display>();
-    if (auto status = display->start(std::move(on_shortcut)); !status) return std::unexpected(status.error());
+    if (auto status = display->start(std::move(on_shortcut), std::move(on_focus_change)); !status) {
+        return std::unexpected(status.error());
+    }
     return display;
 }
 

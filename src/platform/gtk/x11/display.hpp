@@ -8,6 +8,6 @@
 namespace qv::gtk {
 
 // After GTK was made to choose X11 (gdk_set_allowed_backends).
-Result<std::unique_ptr<DisplayServer>> open_x11_display(ShortcutSink on_shortcut);
+Result<std::unique_ptr<DisplayServer>> open_x11_display(ShortcutSink on_shortcut, FocusSink on_focus_change);
 
 }  // namespace qv::gtk
