@@ -26,6 +26,8 @@ test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus
       iproute2
       # the window managers players use beside openbox, a Wayland compositor with XWayland, and a game made full screen
       kwin-x11 kwin-wayland mutter sway xwayland grim x11-xserver-utils wmctrl
+      # an X server of two monitors, for the desk where the game runs on another than the first
+      xserver-xorg-core xserver-xorg-video-dummy xcvt
       # KDE's global shortcuts through the desktop portal, in its Wayland session
       xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
       # keys typed through a Wayland compositor's virtual keyboard, and its bus called as a key binding would

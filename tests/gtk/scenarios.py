@@ -80,13 +80,22 @@ class Holder:
 class Game(Holder):
     """A full-screen window that has the focus, as a game the player runs."""
 
-    def __init__(self, colour="ff0000"):
+    def __init__(self, colour="ff0000", monitor=(0, 0, 1600, 900)):
         super().__init__(["game", colour])
         self.window = self.output().split()[1]
+        self.full_screen_on(monitor)
+
+    def full_screen_on(self, monitor):
+        """Full screen on the monitor at x, y of width and height, with the focus."""
+        x, y, width, height = monitor
+        subprocess.run(["wmctrl", "-i", "-r", self.window, "-b", "remove,fullscreen"], check=True)
+        subprocess.run(["wmctrl", "-i", "-r", self.window, "-e", "0,%d,%d,400,300" % (x + 50, y + 50)], check=True)
+        wait_until(lambda: int(self.state().get("x", -1)) in range(x, x + width), "the game on its monitor",
+                   on_timeout=lambda: str(self.state()))
         # Asked for again once mapped: sway may tile a window that asked only before.
         subprocess.run(["wmctrl", "-i", "-r", self.window, "-b", "add,fullscreen"], check=True)
-        wait_until(lambda: self.state().get("width") == "1600" and self.state().get("height") == "900",
-                   "the game full screen", on_timeout=lambda: str(self.state()))
+        wait_until(lambda: [self.state().get(key) for key in ("x", "y", "width", "height")] ==
+                   [str(value) for value in monitor], "the game full screen", on_timeout=lambda: str(self.state()))
         self.activate()
 
     def state(self):
@@ -1592,6 +1601,47 @@ def scenario_shape_page(case):
     keys("ctrl+shift+q")
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
     check(not overlay.stderr().strip(), "the overlay said: " + overlay.stderr())
+
+
+# The two monitors of the two-monitor desk, side by side: x, y, width, height.
+SMALL_MONITOR = (0, 0, 800, 600)
+LARGE_MONITOR = (800, 0, 1920, 1080)
+
+
+def scenario_two_monitors(case):
+    """The HUD over the monitor of the game in full screen: from the start, where the game is before the overlay
+    (on the small monitor, though the window as created lies mostly on the large one), and after, where the game
+    moves to the other monitor while the player is in MOUSE ON."""
+    hud_server()
+
+    def laid_over(monitor):
+        return [overlay.state().get(key) for key in ("x", "y", "width", "height")] == [str(v) for v in monitor]
+
+    if case == "at_start":
+        game = Game(monitor=SMALL_MONITOR)
+        overlay = Overlay()
+        wait_until(lambda: laid_over(SMALL_MONITOR), "the HUD over the game's monitor",
+                   on_timeout=lambda: str(overlay.state()))
+        check(overlay.playing(), "not in PLAYING at start")
+    else:
+        game = Game(monitor=LARGE_MONITOR)
+        overlay = Overlay()
+        wait_until(lambda: laid_over(LARGE_MONITOR), "the HUD over the game's monitor",
+                   on_timeout=lambda: str(overlay.state()))
+        keys("grave")
+        wait_until(overlay.mouse_on, "MOUSE ON")
+        game.full_screen_on(SMALL_MONITOR)
+        wait_until(lambda: laid_over(SMALL_MONITOR), "the HUD to follow the game to the small monitor",
+                   on_timeout=lambda: str(overlay.state()))
+        check(overlay.state().get("input_rectangles") != "0", "the move left MOUSE ON: " + str(overlay.state()))
+        keys("grave")
+        wait_until(overlay.playing, "PLAYING")
+        game.full_screen_on(LARGE_MONITOR)
+        wait_until(lambda: laid_over(LARGE_MONITOR), "the HUD to follow the game back",
+                   on_timeout=lambda: str(overlay.state()))
+        check(overlay.playing(), "the move left PLAYING: " + str(overlay.state()))
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
 
 def scenario_soak():

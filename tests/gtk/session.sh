@@ -8,7 +8,11 @@
 # when the command ends; the command's exit status is the script's.
 #
 #   session.sh [--host-namespaces] [--no-wm | --wm openbox|kwin|mutter|sway|kwin_wayland|mutter_wayland]
-#              [--no-bus] [--screen WxHxD] -- COMMAND...
+#              [--no-bus] [--screen WxHxD | --monitors WxH,WxH...] -- COMMAND...
+#
+# --monitors lays monitors of those sizes side by side, left to right from
+# 0,0, on an X server of one screen: Xorg with its dummy driver, one output
+# a monitor, in place of Xvfb (which has one monitor a screen).
 #
 # Under a Wayland compositor QV_WAYLAND_DISPLAY names its socket (a path);
 # under mutter_wayland QV_INPUT_DISPLAY is the Xvfb display that takes the
@@ -37,12 +41,14 @@ fi
 window_manager=openbox
 session_bus=1
 screen=1920x1080x24
+monitors=
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) window_manager=none ;;
     --wm) window_manager="$2"; shift ;;
     --no-bus) session_bus=0 ;;
     --screen) screen="$2"; shift ;;
+    --monitors) monitors="$2"; shift ;;
     --) shift; break ;;
     *) echo "session.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -93,6 +99,37 @@ if [ "$window_manager" = sway ]; then
   for _ in $(seq 200); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
 elif [ "$window_manager" = kwin_wayland ]; then
   :  # started once the session bus is there, on which it offers its screenshots
+elif [ -n "$monitors" ]; then
+  width=0 height=0
+  for size in ${monitors//,/ }; do
+    width=$((width + ${size%x*})); height=$((${size#*x} > height ? ${size#*x} : height))
+  done
+  printf '%s\n' 'Section "Monitor"' '  Identifier "monitor"' '  HorizSync 5.0 - 1000.0' '  VertRefresh 5.0 - 200.0' \
+    'EndSection' 'Section "Device"' '  Identifier "card"' '  Driver "dummy"' '  VideoRam 256000' 'EndSection' \
+    'Section "Screen"' '  Identifier "screen"' '  Device "card"' '  Monitor "monitor"' '  DefaultDepth 24' \
+    '  SubSection "Display"' '    Depth 24' "    Virtual $width $height" '  EndSubSection' 'EndSection' \
+    'Section "ServerFlags"' '  Option "AutoAddDevices" "false"' 'EndSection' >"$root/xorg.conf"
+  mkdir "$root/xorg.conf.d"
+  exec {display_fd}<> <(:)
+  Xorg -displayfd "$display_fd" -config "$root/xorg.conf" -configdir "$root/xorg.conf.d" -logfile "$root/xorg.log" \
+    -nolisten tcp -noreset -novtswitch -sharevts >"$root/xorg.out" 2>&1 &
+  pids+=($!)
+  read -r -t 20 -u "$display_fd" display_number || { echo "session.sh: Xorg did not start" >&2; cat "$root/xorg.out" >&2; exit 1; }
+  exec {display_fd}<&-
+  export DISPLAY=":$display_number"
+  # Each monitor an output of the dummy card with a mode of its size.
+  x=0 output=0
+  for size in ${monitors//,/ }; do
+    mode="qv-$size"
+    # shellcheck disable=SC2046 # the modeline's numbers, one word each
+    xrandr --newmode "$mode" $(cvt "${size%x*}" "${size#*x}" 60 | sed -n 's/^Modeline "[^"]*" //p') &&
+      xrandr --addmode "DUMMY$output" "$mode" && xrandr --output "DUMMY$output" --mode "$mode" --pos "${x}x0" ||
+      { echo "session.sh: no monitor of $size" >&2; exit 1; }
+    x=$((x + ${size%x*})) output=$((output + 1))
+  done
+  # Asked for in full once, with the outputs polled, the server reports the
+  # new monitors to the clients that ask only for its current state (GDK).
+  xrandr >/dev/null
 else
   exec {display_fd}<> <(:)
   Xvfb -displayfd "$display_fd" -screen 0 "$screen" -nolisten tcp -noreset >"$root/xvfb.log" 2>&1 &
