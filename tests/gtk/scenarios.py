@@ -884,6 +884,38 @@ def scenario_wayland_game(case):
     check(overlay.wait(10) == 0, "the quit shortcut did not end with 0")
 
 
+def output_pixel(output, x, y):
+    """A pixel of one output of sway's, as grim shoots it."""
+    shot = os.path.join(WORK, output + ".png")
+    subprocess.run(["grim", "-o", output, shot], check=True,
+                   env=dict(os.environ, WAYLAND_DISPLAY=os.environ["QV_WAYLAND_DISPLAY"]))
+    return subprocess.run(["/usr/bin/convert", shot, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
+                          capture_output=True, text=True).stdout.strip()
+
+
+def scenario_game_on_the_second_output():
+    """Under sway with two outputs, a native Wayland game full screen and focused on the second: the HUD shows over
+    the game, on the output the compositor chose for it, and none of it on the first."""
+    compositor = Compositor()
+    hud_server()
+    game = CompositorGame(compositor, *WAYLAND_GAMES["native"])
+    # SDL asks for full screen on its first display: the player takes the game to the other output.
+    wait_until(lambda: subprocess.run(["swaymsg", '[title="game"] move container to output HEADLESS-2, focus'],
+                                      capture_output=True).returncode == 0, "the game's window")
+    wait_until(lambda: output_pixel("HEADLESS-2", 600, 400) in RED, "the game on the second output",
+               on_timeout=game.output)
+    overlay = start([os.environ["QV_OVERLAY"]], stderr=open(os.path.join(WORK, "overlay.stderr"), "w"),
+                    env=compositor.native())
+    wait_until(lambda: output_pixel("HEADLESS-2", 150, 150) in GREEN, "the HUD over the game", timeout=20,
+               on_timeout=lambda: output_pixel("HEADLESS-1", 150, 150) + "; " + read(os.path.join(WORK, "overlay.stderr")))
+    # A while later: the surface stays where the compositor put it.
+    time.sleep(1)
+    check(output_pixel("HEADLESS-2", 150, 150) in GREEN, "the HUD left the game's output")
+    check(output_pixel("HEADLESS-1", 150, 150) not in GREEN, "the HUD shows on the first output too")
+    compositor.quit()
+    check(overlay.wait(10) == 0, "the quit shortcut did not end with 0")
+
+
 def scenario_xwayland_overlay():
     """Under sway with the overlay on X11 through XWayland (as on a desktop without the layer shell, or with
     GDK_BACKEND=x11), over a native Wayland game: the overlay's window, as it maps, takes no keyboard from the

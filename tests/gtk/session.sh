@@ -11,8 +11,9 @@
 #              [--no-bus] [--screen WxHxD | --monitors WxH,WxH...] -- COMMAND...
 #
 # --monitors lays monitors of those sizes side by side, left to right from
-# 0,0, on an X server of one screen: Xorg with its dummy driver, one output
-# a monitor, in place of Xvfb (which has one monitor a screen).
+# 0,0: on X11, an X server of one screen, Xorg with its dummy driver, one
+# output a monitor, in place of Xvfb (which has one monitor a screen); under
+# sway, headless outputs (SWAYSOCK then names its socket).
 #
 # Under a Wayland compositor QV_WAYLAND_DISPLAY names its socket (a path);
 # under mutter_wayland QV_INPUT_DISPLAY is the Xvfb display that takes the
@@ -83,6 +84,7 @@ if [ "$window_manager" = sway ]; then
   sway_home="$root/sway"
   mkdir -m 700 "$sway_home" && chown qv-sway "$sway_home"
   size=${screen%x*}
+  [ -n "$monitors" ] && size=${monitors%%,*}
   # XWayland lets in only its own user's clients: root's (the tests') too.
   printf 'xwayland enable\noutput HEADLESS-1 resolution %s position 0 0\nexec xhost +si:localuser:root && echo $DISPLAY >%s/display\n' \
     "$size" "$sway_home" >"$root/sway.config"
@@ -96,10 +98,18 @@ if [ "$window_manager" = sway ]; then
   # What grim, run by the tests, screenshots.
   export QV_SWAY_WAYLAND_DISPLAY="$sway_home/$(cd "$sway_home" && ls wayland-* | grep -v lock | head -1)"
   export QV_WAYLAND_DISPLAY="$QV_SWAY_WAYLAND_DISPLAY"
+  export SWAYSOCK="$sway_home/$(cd "$sway_home" && ls sway-ipc.*.sock | head -1)"
+  # The other monitors, headless outputs to the right of the first.
+  x=${size%x*} output=2
+  for size in $(printf '%s\n' "${monitors//,/ }" | cut -s -d' ' -f2-); do
+    swaymsg create_output >/dev/null && swaymsg output "HEADLESS-$output" resolution "$size" position "$x" 0 >/dev/null ||
+      { echo "session.sh: no sway output of $size" >&2; exit 1; }
+    x=$((x + ${size%x*})) output=$((output + 1))
+  done
   for _ in $(seq 200); do xprop -root >/dev/null 2>&1 && break; sleep 0.05; done
 elif [ "$window_manager" = kwin_wayland ]; then
   :  # started once the session bus is there, on which it offers its screenshots
-elif [ -n "$monitors" ]; then
+elif [ -n "$monitors" ] && [ "$window_manager" != kwin_wayland ]; then
   width=0 height=0
   for size in ${monitors//,/ }; do
     width=$((width + ${size%x*})); height=$((${size#*x} > height ? ${size#*x} : height))

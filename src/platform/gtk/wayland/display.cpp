@@ -57,13 +57,14 @@ public:
         return {};
     }
 
-    Status move_to(int x, int y) override {
-        // A Wayland client places no window; a layer surface chooses its
-        // output, which it covers.
+    Status move_to(int, int) override {
+        // A Wayland client places no window. The layer surface is made with
+        // no output: the compositor puts it on the output it chooses (sway
+        // and KWin the focused one, where the game is), and its anchors make
+        // it cover that output whatever its size. GTK's guess of the output,
+        // asked before the compositor has told where the surface is, would
+        // take it elsewhere.
         if (!overlay_) return failure("a Wayland window has no position of its own to choose");
-        GdkMonitor* monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(GTK_WIDGET(window_)), x, y);
-        if (monitor == nullptr) return failure("no output holds the point");
-        gtk_layer_set_monitor(window_, monitor);
         return {};
     }
 
