@@ -145,6 +145,7 @@ Result<std::unique_ptr<OverlayWindow>> OverlayWindow::create(const WindowSetting
         SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
+    self->transparent_ = settings.transparent;
     if (settings.transparent) {
         // The compositor blends the window by its alpha: where the page draws
         // nothing, what lies beneath shows through.
@@ -221,6 +222,22 @@ LRESULT CALLBACK OverlayWindow::procedure(HWND window, UINT message, WPARAM wpar
             case WM_DPICHANGED:
                 if (self->on_display_change_) self->on_display_change_();
                 return 0;
+            // Where the transparent view shows its parent, the parent's own
+            // pixels are transparent black, which the compositor blends as
+            // nothing (the blur-behind region): painted afresh on each
+            // exposure, so that a resize leaves no stale frame there.
+            case WM_ERASEBKGND:
+                if (!self->transparent_) break;
+                return 1;
+            case WM_PAINT: {
+                if (!self->transparent_) break;
+                PAINTSTRUCT paint{};
+                if (HDC context = BeginPaint(window, &paint)) {
+                    FillRect(context, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+                    EndPaint(window, &paint);
+                }
+                return 0;
+            }
             case WM_NCDESTROY: {
                 self->window_ = nullptr;
                 self->web_view_.reset();

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<PageBridge> bridge_;
     HWND keyboard_taken_from_ = nullptr;  // by focus(), until it is given back
     HWND last_foreground_outside_tray_ = nullptr;
+    bool transparent_ = false;  // painted transparent black where the view shows it
 };
 
 }  // namespace qv::win32
