@@ -214,6 +214,7 @@ class HudLog:
         with open(page, "rb") as f:
             body = f.read()
         self.events = []
+        self.frames = 0  # the animated page's count of its frames, as last reported
         self.changed = threading.Condition()
         try:
             self.server = hud_server.HudServer(port, cert, key, body, self._hear)
@@ -222,15 +223,19 @@ class HudLog:
 
     def _hear(self, kind, text):
         at = time.monotonic_ns()
+        report = {}
         if kind == "GET":
             event = "requested"
         else:
             try:
-                event = json.loads(text).get("event")
+                report = json.loads(text)
+                event = report.get("event")
             except (ValueError, AttributeError):
                 event = None
         with self.changed:
             self.events.append((at, event))
+            if event == "frames":
+                self.frames = report.get("count", 0)
             self.changed.notify_all()
 
     def wait(self, event, after_ns, timeout):
@@ -542,17 +547,24 @@ def animation_run(program, options, server, work):
             return cpu_ticks(x_servers[0]), sum(cpu_ticks(member) for member in process_tree(process.pid))
 
         x_before, tree_before = ticks()
+        frames_before = server.frames
         started = time.monotonic()
         time.sleep(options.animation_seconds)
         seconds = time.monotonic() - started
         x_after, tree_after = ticks()
+        frames = server.frames - frames_before
         members = tree_members(process.pid)
         if process.poll() is not None:
             raise Failure(program.label + " ended while its page animated:\n" + session.log_text(program.key)[-2000:])
         end_process(process, members)
         per_second = 1000 / CLOCK_TICKS / seconds
+        # Per frame the page drew: a program that draws fewer frames spends less, and shows less.
+        per_frame = 1000 / CLOCK_TICKS / frames if frames > 0 else math.nan
         return {"x_server_cpu_ms_per_s": (x_after - x_before) * per_second,
-                "tree_cpu_ms_per_s": (tree_after - tree_before) * per_second}
+                "tree_cpu_ms_per_s": (tree_after - tree_before) * per_second,
+                "frames_per_s": frames / seconds,
+                "x_server_cpu_ms_per_frame": (x_after - x_before) * per_frame,
+                "tree_cpu_ms_per_frame": (tree_after - tree_before) * per_frame}
     finally:
         session.close()
 
@@ -571,9 +583,9 @@ def animation_rounds(programs, options, work, page_folder):
                     run = animation_run(program, options, server, work)
                     run.update(program=program.key, animation=animation, round=round_number)
                     runs.append(run)
-                    log("animation %s, round %d, %s: X server %s ms/s, tree %s ms/s" % (
-                        animation, round_number, program.label, fmt(run["x_server_cpu_ms_per_s"], 1),
-                        fmt(run["tree_cpu_ms_per_s"], 1)))
+                    log("animation %s, round %d, %s: %s frames/s; X server %s ms/frame, tree %s ms/frame" % (
+                        animation, round_number, program.label, fmt(run["frames_per_s"], 1),
+                        fmt(run["x_server_cpu_ms_per_frame"], 2), fmt(run["tree_cpu_ms_per_frame"], 2)))
         finally:
             server.close()
     return runs
@@ -585,17 +597,18 @@ def animation_table(data):
     if not runs or "ours" not in keys or "minibrowser" not in keys:
         return []
     rows = ["## CPU while the page animates", "",
-            "CPU time per second of wall time (ms/s), medians over %d runs of %d s each, under xcompmgr: the X "
-            "server is the one the game draws through." % (data["options"]["animation_rounds"],
-                                                           data["options"]["animation_seconds"]), "",
+            "CPU time per frame the page drew (ms), and the frames drawn per second, medians over %d runs of %d s "
+            "each, under xcompmgr: the X server is the one the game draws through." %
+            (data["options"]["animation_rounds"], data["options"]["animation_seconds"]), "",
             "| page | what | " + " | ".join(data["programs"][key] for key in keys) + " | ours / MiniBrowser |",
             "|" + "---|" * (len(keys) + 3)]
     for animation, description in ANIMATIONS.items():
-        for figure, name in (("x_server_cpu_ms_per_s", "X server"), ("tree_cpu_ms_per_s", "the program's tree")):
+        for figure, name in (("frames_per_s", "frames a second"), ("x_server_cpu_ms_per_frame", "X server, ms a frame"),
+                             ("tree_cpu_ms_per_frame", "the program's tree, ms a frame")):
             medians = {key: summary([run[figure] for run in runs
                                      if run["program"] == key and run["animation"] == animation])["median"]
                        for key in keys}
-            rows.append("| %s | %s | %s | %s |" % (description, name, " | ".join(fmt(medians[key], 1) for key in keys),
+            rows.append("| %s | %s | %s | %s |" % (description, name, " | ".join(fmt(medians[key], 2) for key in keys),
                                                   fmt(ratio(medians["ours"], medians["minibrowser"]), 2)))
     return rows + [""]
 
