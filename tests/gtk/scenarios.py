@@ -140,6 +140,12 @@ def click(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
+def no_glib_complaint(stderr):
+    """However the overlay ended, GLib found nothing wrong on the way."""
+    faults = [line for line in stderr.splitlines() if "-CRITICAL **" in line or "GLib-GObject-WARNING" in line]
+    check(not faults, "GLib complained: " + "; ".join(faults))
+
+
 class Overlay:
     def __init__(self, program=None, expect_window=True, env=None):
         self.stderr_path = os.path.join(WORK, "overlay.stderr")
@@ -163,9 +169,7 @@ class Overlay:
             code = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the overlay did not end")
-        # However it ended, GLib found nothing wrong on the way.
-        faults = [line for line in self.stderr().splitlines() if "-CRITICAL **" in line or "GLib-GObject-WARNING" in line]
-        check(not faults, "GLib complained: " + "; ".join(faults))
+        no_glib_complaint(self.stderr())
         return code
 
     def playing(self):
@@ -882,6 +886,7 @@ def scenario_wayland_game(case):
     check(second.returncode == 0, "a second copy ended with %d" % second.returncode)
     compositor.quit()
     check(overlay.wait(10) == 0, "the quit shortcut did not end with 0")
+    no_glib_complaint(read(os.path.join(WORK, "overlay.stderr")))
 
 
 def output_pixel(output, x, y):
@@ -914,6 +919,7 @@ def scenario_game_on_the_second_output():
     check(output_pixel("HEADLESS-1", 150, 150) not in GREEN, "the HUD shows on the first output too")
     compositor.quit()
     check(overlay.wait(10) == 0, "the quit shortcut did not end with 0")
+    no_glib_complaint(read(os.path.join(WORK, "overlay.stderr")))
 
 
 def scenario_xwayland_overlay():
