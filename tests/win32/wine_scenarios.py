@@ -125,7 +125,7 @@ def started_on_the_start_page():
 
 def closed(overlay):
     """Closes the window; the program ends with 0 and says nothing."""
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
     check(overlay.stderr() == "", "stderr: " + overlay.stderr())
 
@@ -236,7 +236,7 @@ def scenario_start():
     icon = subprocess.run(["xprop", "-name", "Quorvane HUD", "_NET_WM_ICON"], capture_output=True, text=True).stdout
     check("Icon (32 x 32)" in icon, "window icon: " + icon[:60])
     check(probe("notification-area") == {"present": "1", "icon": "1"}, "the tray icon is not in the notification area")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -270,7 +270,7 @@ def tray_menus():
 
 def choose_from_tray_menu(position, of_items=2, gesture=("rbuttonup",)):
     """Opens the tray menu with the icon's messages of `gesture` and clicks its item at `position` (0 first)."""
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray"] + list(gesture), check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", *gesture)
     menu = wait_until(tray_menus, "the tray menu")[-1]
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", menu], capture_output=True,
                               text=True).stdout
@@ -282,10 +282,10 @@ def choose_from_tray_menu(position, of_items=2, gesture=("rbuttonup",)):
 
 def scenario_tray():
     overlay = started_overlay()
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "lbuttondown"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "lbuttondown")
     time.sleep(0.3)
     check(playing(), "pressing the left button toggled")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "lbuttonup"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "lbuttonup")
     wait_until(lambda: probe("state").get("transparent") == "0", "MOUSE ON after a left click")
     # The right-button release opens the menu: its first item toggles, its second quits.
     choose_from_tray_menu(0)
@@ -310,7 +310,7 @@ def scenario_tray_then_backquote():
     keys("grave")
     wait_until(playing, "PLAYING after the backquote key")
     wait_until(lambda: foreground() == "probe game", "the game to have the foreground back", on_timeout=foreground)
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -367,7 +367,7 @@ def scenario_tray_gestures():
         if through == "menu":
             choose_from_tray_menu(0, gesture=gesture)
         else:
-            subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray"] + gesture, check=True)
+            wine_output(os.environ["QV_WPROBE_EXE"], "tray", *gesture)
         is_playing = not is_playing
         wait_until(lambda: in_mode(is_playing), "%s to toggle" % name)
         # A second toggle, or a second menu, would show by now.
@@ -386,12 +386,12 @@ def scenario_taskbar_created():
     focus_holder()
     keys("grave")
     wait_until(mouse_on, "MOUSE ON after the backquote key")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "taskbar-created"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "taskbar-created")
     wait_until(lambda: probe("notification-area").get("icon") == "1", "the icon back in the notification area")
     check(in_mode(False), "the icon came back without the mode's tooltip: " + str(probe("tray-tooltip")))
     # With the icon still there, it goes on following the mode.
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "taskbar-created"], check=True)
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "keyselect"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "taskbar-created")
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "keyselect")
     wait_until(lambda: in_mode(True), "PLAYING, and its tooltip, after a selection on the icon")
     closed(overlay)
 
@@ -425,7 +425,7 @@ def scenario_notification_area_after_start():
     wait_until(lambda: said, "the icon in the notification area")
     check(said == ["added=" + MOUSE_ON_TOOLTIP], "the notification area was told: " + str(said))
     # In the notification area, the icon follows the mode.
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "keyselect"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "keyselect")
     wait_until(playing, "PLAYING after a selection on the icon")
     wait_until(lambda: len(said) == 2, "the tooltip of PLAYING")
     check(said[1] == "modified=" + PLAYING_TOOLTIP, "the notification area was told: " + str(said))
@@ -480,7 +480,7 @@ def scenario_topmost_game():
 
     order = wait_until(overlay_above_game, "the overlay above the topmost game window")
     check(order.get("foreground") == "probe game", "the game lost the foreground: " + str(order))
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -508,12 +508,12 @@ def scenario_exclusive_full_screen(case):
     keys("grave")
     wait_until(lambda: in_mode(True), "PLAYING after the backquote key")
     # Another change of the foreground while the game holds the screen: no second balloon.
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "dismiss-balloon"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "dismiss-balloon")
     started_probe_window("topmost-game", "probe second window")
     # Wine's notification area shows a balloon 2 s after it is asked for.
     time.sleep(3)
     check(probe("balloon").get("shown") == "0", "a second balloon")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -538,7 +538,7 @@ def scenario_web_view_windows_left_alone():
     game.stdin.flush()
     check(game.stdout.readline().strip() == "again", "the game window did not take the foreground again")
     wait_until(lambda: probe("z-order").get("overlay_above_game") == "1", "the overlay above the game window")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -552,7 +552,7 @@ def scenario_focus_given_back():
     wait_until(mouse_on, "MOUSE ON after the backquote key")
     keys("grave")
     wait_until(lambda: playing() and foreground() == "probe game", "the game in the foreground again, in PLAYING")
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -575,13 +575,13 @@ def scenario_display_change():
     overlay = started_overlay()
 
     def changed(*change):
-        subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "move-away"], check=True)
+        wine_output(os.environ["QV_WPROBE_EXE"], "move-away")
         subprocess.run([WINE, os.environ["QV_WPROBE_EXE"]] + list(change), check=True)
 
     changed("change-resolution", "1280", "720")
     wait_until(lambda: laid_over(1280, 720), "the overlay laid over the 1280x720 monitor")
     check(playing(), "PLAYING did not stay: " + str(probe("state")))
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "tray", "lbuttonup"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "lbuttonup")
     wait_until(lambda: probe("state").get("transparent") == "0", "MOUSE ON after a left click")
     # A new scale: the monitor's rectangle, not the one the message suggests.
     changed("dpi-changed")
@@ -589,7 +589,7 @@ def scenario_display_change():
     changed("change-resolution", "1600", "900")
     wait_until(lambda: laid_over(1600, 900), "the overlay laid over the 1600x900 monitor again")
     check(probe("state").get("transparent") == "0", "MOUSE ON did not stay: " + str(probe("state")))
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
@@ -934,7 +934,7 @@ def scenario_answered_operations():
             answered.add(operation)
     check(answered == answered_everywhere(), "answered here and not everywhere: %s; everywhere and not here: %s"
           % (sorted(answered - answered_everywhere()), sorted(answered_everywhere() - answered)))
-    subprocess.run([WINE, os.environ["QV_WPROBE_EXE"], "close"], check=True)
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 

@@ -100,7 +100,10 @@ int tray(int count, char** names) {
         gesture.push_back(found->second);
     }
     HWND window = host();
-    if (window == nullptr) return 1;
+    if (window == nullptr) {
+        std::fputs("wprobe: no window of the overlay's host class\n", stderr);
+        return 1;
+    }
     // A click on the icon gives the taskbar the foreground first.
     if (std::getenv("QV_WPROBE_TASKBAR_TAKES_FOREGROUND") != nullptr) {
         HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
