@@ -170,31 +170,48 @@ private:
     std::string name_;
 };
 
-int time_toggles(Display* display, ::Window window, Trigger& trigger, long count, long gap_ms) {
+// The SHAPE extension's first event, with the window's shape changes
+// selected; nothing (and a word on stderr) without the extension.
+std::optional<int> follow_input_shape(Display* display, ::Window window) {
     int shape_event = 0;
     int shape_error = 0;
     if (XShapeQueryExtension(display, &shape_event, &shape_error) == 0) {
         std::cerr << "qv-bench-probe: the X server has no SHAPE extension\n";
-        return exit_usage;
+        return std::nullopt;
     }
     XShapeSelectInput(display, window, ShapeNotifyMask);
     XSync(display, False);
+    return shape_event;
+}
+
+// Whatever came in since the last toggle belongs to it, not to the next one.
+void drop_stale_events(Display* display) {
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent stale;
+        XNextEvent(display, &stale);
+    }
+}
+
+// When the window's input region next changed, within `timeout_ms`.
+std::optional<std::int64_t> input_shape_changed(Display* display, ::Window window, int shape_event, int timeout_ms) {
+    XEvent event;
+    while (next_event(display, &event, timeout_ms)) {
+        if (event.type != shape_event + ShapeNotify) continue;
+        const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+        if (shape.window == window && shape.kind == ShapeInput) return now_ns();
+    }
+    return std::nullopt;
+}
+
+int time_toggles(Display* display, ::Window window, Trigger& trigger, long count, long gap_ms) {
+    const std::optional<int> shape_event = follow_input_shape(display, window);
+    if (!shape_event) return exit_usage;
     for (long i = 0; i < count; ++i) {
-        // Whatever came in since the last toggle belongs to it, not to this one.
-        XSync(display, False);
-        while (XPending(display) > 0) {
-            XEvent stale;
-            XNextEvent(display, &stale);
-        }
+        drop_stale_events(display);
         const std::int64_t start = now_ns();
         trigger.fire();
-        std::optional<std::int64_t> seen;
-        XEvent event;
-        while (!seen && next_event(display, &event, 5000)) {
-            if (event.type != shape_event + ShapeNotify) continue;
-            const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
-            if (shape.window == window && shape.kind == ShapeInput) seen = now_ns();
-        }
+        const std::optional<std::int64_t> seen = input_shape_changed(display, window, *shape_event, 5000);
         if (!seen) {
             std::cerr << "qv-bench-probe: toggle " << i << " changed no input region in 5 s\n";
             return exit_timeout;
@@ -241,23 +258,13 @@ struct Taps {
 };
 
 int time_taps(Display* display, ::Window window, const std::vector<KeyCode>& keys, Taps taps) {
-    int shape_event = 0;
-    int shape_error = 0;
-    if (XShapeQueryExtension(display, &shape_event, &shape_error) == 0) {
-        std::cerr << "qv-bench-probe: the X server has no SHAPE extension\n";
-        return exit_usage;
-    }
-    XShapeSelectInput(display, window, ShapeNotifyMask);
-    XSync(display, False);
+    const std::optional<int> shape_event = follow_input_shape(display, window);
+    if (!shape_event) return exit_usage;
     bool mouse_on = takes_input(display, window);
     long lost = 0;
     long tapped = 0;
     for (; tapped < taps.count && lost < taps.max_lost; ++tapped) {
-        XSync(display, False);
-        while (XPending(display) > 0) {
-            XEvent stale;
-            XNextEvent(display, &stale);
-        }
+        drop_stale_events(display);
         const std::int64_t start = now_ns();
         for (const KeyCode key : keys) XTestFakeKeyEvent(display, key, True, CurrentTime);
         if (taps.hold_ms > 0) {
@@ -266,13 +273,7 @@ int time_taps(Display* display, ::Window window, const std::vector<KeyCode>& key
         }
         for (const KeyCode key : std::ranges::reverse_view(keys)) XTestFakeKeyEvent(display, key, False, CurrentTime);
         XFlush(display);
-        std::optional<std::int64_t> seen;
-        XEvent event;
-        while (!seen && next_event(display, &event, 2000)) {
-            if (event.type != shape_event + ShapeNotify) continue;
-            const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
-            if (shape.window == window && shape.kind == ShapeInput) seen = now_ns();
-        }
+        const std::optional<std::int64_t> seen = input_shape_changed(display, window, *shape_event, 2000);
         // A toggle that went the wrong way, or two toggles, count as lost too.
         const bool now_mouse_on = takes_input(display, window);
         if (seen && now_mouse_on != mouse_on) {

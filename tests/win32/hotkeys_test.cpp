@@ -132,7 +132,18 @@ protected:
     }
     void TearDown() override {
         hotkeys_.reset();
+        if (other_ != nullptr) DestroyWindow(other_);
         DestroyWindow(window_);
+    }
+
+    // The toggle registered under the US layout, then moved to the German
+    // one while another window holds its combination there: it is inactive.
+    void move_fails_under_german() {
+        other_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(other_, nullptr);
+        ASSERT_NE(RegisterHotKey(other_, 1, MOD_NOREPEAT, VK_OEM_5), 0);
+        ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
+        hotkeys_->follow_layout(german);
     }
 
     // Runs the window's messages for a while: the hotkeys and the watches'
@@ -168,6 +179,7 @@ protected:
     }
 
     HWND window_ = nullptr;
+    HWND other_ = nullptr;  // another program's window, holding a combination
     std::unique_ptr<Hotkeys> hotkeys_;
     std::vector<Event> events_;
 };
@@ -229,30 +241,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TapCase>& param_info) { return param_info.param.name; });
 
 TEST_F(Shortcuts, StayInactiveWhileAnotherWindowHoldsTheNewCombinationAndComeBackAfter) {
-    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_5), 0);
-    ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
-    hotkeys_->follow_layout(german);
+    ASSERT_NO_FATAL_FAILURE(move_fails_under_german());
     EXPECT_EQ(tap(VK_OEM_5), std::vector<Event>{}) << "the other window's combination";
     EXPECT_EQ(tap(VK_OEM_3), std::vector<Event>{}) << "the combination let go";
     // The next foreground change, under the same layout, once the other window let go.
-    ASSERT_NE(UnregisterHotKey(other, 1), 0);
+    ASSERT_NE(UnregisterHotKey(other_, 1), 0);
     hotkeys_->follow_layout(german);
     EXPECT_EQ(tap(VK_OEM_5), pressed_and_released) << "^ once the other window let it go";
-    ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_3), 0) << "the US combination is free";
-    ASSERT_NE(UnregisterHotKey(other, 1), 0);
-    DestroyWindow(other);
+    ASSERT_NE(RegisterHotKey(other_, 1, MOD_NOREPEAT, VK_OEM_3), 0) << "the US combination is free";
+    ASSERT_NE(UnregisterHotKey(other_, 1), 0);
 }
 
 TEST_F(Shortcuts, ComeBackWithTheFirstLayoutAfterAMoveThatFailed) {
-    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(RegisterHotKey(other, 1, MOD_NOREPEAT, VK_OEM_5), 0);
-    ASSERT_TRUE(hotkeys_->register_shortcut(toggle));
-    hotkeys_->follow_layout(german);
+    ASSERT_NO_FATAL_FAILURE(move_fails_under_german());
     EXPECT_EQ(tap(VK_OEM_3), std::vector<Event>{}) << "inactive under the German layout";
     hotkeys_->follow_layout(GetKeyboardLayout(0));
     EXPECT_EQ(tap(VK_OEM_3), pressed_and_released) << "back under the US layout";
-    DestroyWindow(other);
 }
 
 }  // namespace
