@@ -40,7 +40,8 @@ case "${1:-}" in
     exec 9>"$WINEPREFIX.lock"
     flock 9
     if "$server" -p </dev/null >/dev/null 2>&1; then
-      "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1
+      # A failed warm-up is said, and the program still runs: it reports its own start.
+      "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || echo "wine-run.sh: Wine's warm-up ended with $?" >&2
     fi
     flock -u 9
     exec 9>&-

@@ -159,9 +159,13 @@ def x_focus(name):
 
 def started_probe_window(command, *args):
     """A window of wprobe's, running until its process is ended."""
-    window = start([WINE, os.environ["QV_WPROBE_EXE"], command] + list(args), stdout=subprocess.PIPE, text=True)
+    errors = tempfile.TemporaryFile("w+", dir=WORK)
+    window = start([WINE, os.environ["QV_WPROBE_EXE"], command] + list(args), stdout=subprocess.PIPE,
+                   stderr=errors, text=True)
     said = window.stdout.readline().strip()
-    check(said == "ready", "wprobe %s did not start: %r, exit %s" % (command, said, window.poll()))
+    if said != "ready":
+        errors.seek(0)
+        check(False, "wprobe %s did not start: %r, exit %s, %r" % (command, said, window.wait(5), errors.read()))
     return window
 
 

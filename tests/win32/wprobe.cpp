@@ -145,7 +145,10 @@ LRESULT CALLBACK plain(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 
 // Says "ready", then runs a message loop until the window is closed.
 int run_window(HWND window) {
-    if (window == nullptr) return 1;
+    if (window == nullptr) {
+        std::fprintf(stderr, "wprobe: the window could not be made (error %lu)\n", GetLastError());
+        return 1;
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     MSG message;
