@@ -389,6 +389,18 @@ class MiniBrowser(Program):
         return [options.minibrowser, "--ignore-tls-errors", "--full-screen", options.url]
 
 
+class BareView(Program):
+    """The bare engine showing the page as the overlay does: a clear view in a
+    window the compositor blends, with no shape read back. MiniBrowser's
+    window is opaque, so the X server copies it where it blends ours."""
+
+    def __init__(self):
+        super().__init__("bare", "bare clear view", "the UI process")
+
+    def argv(self, session, options):
+        return [options.bare_view, options.url]
+
+
 class Chromium(Program):
     def __init__(self):
         super().__init__("chromium", "Chromium", "the browser process")
@@ -402,6 +414,8 @@ class Chromium(Program):
 
 
 PROGRAMS = {program.key: program for program in (Ours(), MiniBrowser(), Chromium())}
+# Beside ours while the page animates.
+BARE_VIEW = BareView()
 
 
 # ---- the runs ----
@@ -593,23 +607,29 @@ def animation_rounds(programs, options, work, page_folder):
 
 def animation_table(data):
     runs = data.get("animation_runs") or []
-    keys = [key for key in program_keys(data) if any(run["program"] == key for run in runs)]
-    if not runs or "ours" not in keys or "minibrowser" not in keys:
+    labels = {"ours": "ours", BARE_VIEW.key: BARE_VIEW.label, "minibrowser": PROGRAMS["minibrowser"].label}
+    keys = [key for key in labels if any(run["program"] == key for run in runs)]
+    others = [key for key in keys if key != "ours"]
+    if "ours" not in keys or not others:
         return []
     rows = ["## CPU while the page animates", "",
             "CPU time per frame the page drew (ms), and the frames drawn per second, medians over %d runs of %d s "
-            "each, under xcompmgr: the X server is the one the game draws through." %
-            (data["options"]["animation_rounds"], data["options"]["animation_seconds"]), "",
-            "| page | what | " + " | ".join(data["programs"][key] for key in keys) + " | ours / MiniBrowser |",
-            "|" + "---|" * (len(keys) + 3)]
+            "each, under xcompmgr: the X server is the one the game draws through. The %s is the bare engine "
+            "showing the page as ours does, in a window with an alpha channel that xcompmgr blends, with no shape "
+            "read back; MiniBrowser's window is opaque." %
+            (data["options"]["animation_rounds"], data["options"]["animation_seconds"], BARE_VIEW.label), "",
+            "| page | what | " + " | ".join(labels[key] for key in keys) + " | " +
+            " | ".join("ours / " + labels[key] for key in others) + " |",
+            "|" + "---|" * (len(keys) + len(others) + 2)]
     for animation, description in ANIMATIONS.items():
         for figure, name in (("frames_per_s", "frames a second"), ("x_server_cpu_ms_per_frame", "X server, ms a frame"),
                              ("tree_cpu_ms_per_frame", "the program's tree, ms a frame")):
             medians = {key: summary([run[figure] for run in runs
                                      if run["program"] == key and run["animation"] == animation])["median"]
                        for key in keys}
-            rows.append("| %s | %s | %s | %s |" % (description, name, " | ".join(fmt(medians[key], 2) for key in keys),
-                                                  fmt(ratio(medians["ours"], medians["minibrowser"]), 2)))
+            rows.append("| %s | %s | %s | %s |" % (
+                description, name, " | ".join(fmt(medians[key], 2) for key in keys),
+                " | ".join(fmt(ratio(medians["ours"], medians[key]), 2) for key in others)))
     return rows + [""]
 
 
@@ -1052,6 +1072,7 @@ def main():
         build = json.load(f)
     options.overlay = options.overlay or build["overlay"]
     options.probe = build["probe"]
+    options.bare_view = build["bare_view"]
     options.port, options.cert, options.key = build["port"], build["cert"], build["key"]
     options.url = "https://localhost:%d/overlay?app=%s" % (build["port"], build["version"])
     options.spki = spki_hash(build["cert"])
@@ -1102,6 +1123,8 @@ def main():
         server.close()
         server = None
         animated = [program for program in programs if program.key in ("ours", "minibrowser")]
+        if "ours" in options.programs:
+            animated.append(BARE_VIEW)
         if options.animation_rounds > 0 and animated:
             data["animation_runs"] = animation_rounds(animated, options, work, work)
     finally:

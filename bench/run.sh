@@ -15,6 +15,6 @@ build="$root/build/release"
 # The program as it ships (the release preset), plus the benchmark's own
 # targets. Two jobs at most: the machine may be shared.
 cmake --preset release -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build --preset release -j2 --target quorvane-overlay quorvane-overlay-bench qv-bench-probe
+cmake --build --preset release -j2 --target quorvane-overlay quorvane-overlay-bench qv-bench-probe qv-bench-bare-view
 
 exec /usr/bin/python3 "$here/bench.py" --build "$build" --out "$here/results" "$@"

@@ -55,8 +55,10 @@ Status GtkShell::build(const AppContext& context, ShortcutHandler on_shortcut) {
     // WebKit's memory-pressure monitor wakes the UI process every 1 to 5 s to
     // read /proc/meminfo, and asks the web process to free memory only once
     // the whole system is 90% full: off, the host sleeps until an event comes.
-    // The web process's memory ceiling is the program's own, enforced from
-    // inside that process (see make_web_context). Set while this is the only
+    // Off too goes WebKit's watch over its own processes' memory: the web
+    // process's ceiling is the program's own, enforced from inside that
+    // process (see make_web_context), and the kernel bounds the network
+    // process (see limit_network_process_memory). Set while this is the only
     // thread, before WebKit reads it for the web context.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", TRUE);
     auto display = open_display_server(

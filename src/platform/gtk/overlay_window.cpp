@@ -1,10 +1,14 @@
 #include "platform/gtk/overlay_window.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "config/app_context.hpp"
 #include "config/page_policy.hpp"
+#include "platform/gtk/network_process_limit.hpp"
 #include "platform/gtk/page_bridge.hpp"
 #include "platform/gtk/page_policy.hpp"
 
@@ -105,6 +109,29 @@ void apply_window_settings(GtkWindow* top, const WindowSettings& settings, const
     }
 }
 
+// Once a page is committed, the network process that fetched it runs. The
+// page loses what that process held for it when it ends, and ends too: the
+// view clears as for any ended process of the page's.
+void bound_network_process(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const std::shared_ptr<GWeakRef> held_view(new GWeakRef, [](GWeakRef* weak) {
+        g_weak_ref_clear(weak);
+        delete weak;
+    });
+    g_weak_ref_init(held_view.get(), view);
+    const auto end_page = [held_view] {
+        if (auto* still = static_cast<WebKitWebView*>(g_weak_ref_get(held_view.get()))) {
+            webkit_web_view_terminate_web_process(still);
+            g_object_unref(still);
+        }
+    };
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    if (const Status bounded = limit_network_process_memory(page_memory_ceiling_mib * mib, end_page); !bounded) {
+        std::fprintf(stderr, "quorvane-overlay: the network process's memory is not bounded: %s\n",
+                     bounded.error().description.c_str());
+    }
+}
+
 // The web view with its settings and the handlers that keep WebKit's own
 // pages and dropped files off the HUD.
 WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* web_context,
@@ -127,6 +154,7 @@ WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* w
     }
     if (settings.handles_file_drops) g_signal_connect(view, "drag-drop", G_CALLBACK(refuse_drop), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(clear_ended_view), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(bound_network_process), nullptr);
     attach_page_policy(view);
     return view;
 }
@@ -155,18 +183,6 @@ Status attach_memory_ceiling(WebKitWebContext* web_context) {
     return {};
 }
 
-// What the page puts into Blobs, and what it fetches, the network process
-// holds: WebKit ends that process past the same ceiling as the page's own.
-// It looks twice a second, in that process: the host is not woken.
-void limit_network_process_memory() {
-    WebKitMemoryPressureSettings* network = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(network, page_memory_ceiling_mib);
-    webkit_memory_pressure_settings_set_kill_threshold(network, 1.0);
-    webkit_memory_pressure_settings_set_poll_interval(network, 0.5);
-    webkit_website_data_manager_set_memory_pressure_settings(network);
-    webkit_memory_pressure_settings_free(network);
-}
-
 }  // namespace
 
 Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const AppContext& context) {
@@ -180,7 +196,6 @@ Result<WebKitWebContext*> make_web_context(const WindowSettings& settings, const
             return failure(std::string("the web view's sandbox needs ") + needed + ", which is not installed");
         }
     }
-    limit_network_process_memory();
     WebKitWebsiteDataManager* data = nullptr;
     if (settings.private_browsing) {
         data = webkit_website_data_manager_new_ephemeral();

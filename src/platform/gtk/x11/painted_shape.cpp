@@ -3,7 +3,6 @@
 // Before xlib.hpp, which undefines Xlib's Status macro that shape.h uses.
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 
 #include "platform/gtk/x11/own_requests.hpp"
@@ -11,7 +10,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace qv::gtk {
@@ -29,11 +27,11 @@ unsigned int shown_alpha_on(GdkScreen* screen) {
 
 // The runs of shown pixels of a 32-bit image, as rectangles one pixel high
 // at `origin` in the window; the region made of them merges the rows.
-cairo_region_t* shown_pixels(const FramePixels& image, cairo_rectangle_int_t origin, unsigned int shown_alpha) {
-    const int width = image.width;
-    const int height = image.height;
-    const int stride = image.stride;
-    const std::uint8_t* data = image.data;
+cairo_region_t* shown_pixels(cairo_surface_t* image, cairo_rectangle_int_t origin, unsigned int shown_alpha) {
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
     const auto shown = [shown_alpha](std::uint32_t pixel) { return (pixel >> 24) >= shown_alpha; };
     std::vector<cairo_rectangle_int_t> runs;
     for (int y = 0; y < height; ++y) {
@@ -51,7 +49,7 @@ cairo_region_t* shown_pixels(const FramePixels& image, cairo_rectangle_int_t ori
     return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
 }
 
-// The part of the window a draw repainted, in the cairo context's user
+// The part of the window a draw repaints, in the cairo context's user
 // space (the window's logical pixels).
 cairo_rectangle_int_t repainted(cairo_t* cr) {
     double x1 = 0;
@@ -62,29 +60,6 @@ cairo_rectangle_int_t repainted(cairo_t* cr) {
     const int left = static_cast<int>(std::floor(x1));
     const int top = static_cast<int>(std::floor(y1));
     return {left, top, static_cast<int>(std::ceil(x2)) - left, static_cast<int>(std::ceil(y2)) - top};
-}
-
-// What a draw left in `rectangle` (logical pixels) of its target, read
-// back before the frame reaches the screen: the target is an X pixmap of the
-// repainted part, placed by its device offset. Read by a reader of the
-// program's own: cairo's keeps shared-memory segments that grow with the
-// frames read.
-cairo_region_t* shown_in(FrameReader& reader, cairo_t* cr, cairo_rectangle_int_t rectangle,
-                         cairo_rectangle_int_t physical, unsigned int shown_alpha) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    double x = rectangle.x;
-    double y = rectangle.y;
-    cairo_user_to_device(cr, &x, &y);
-    double offset_x = 0;
-    double offset_y = 0;
-    cairo_surface_get_device_offset(target, &offset_x, &offset_y);
-    const cairo_rectangle_int_t in_surface{static_cast<int>(std::lround(x + offset_x)),
-                                           static_cast<int>(std::lround(y + offset_y)), physical.width,
-                                           physical.height};
-    cairo_surface_flush(target);
-    const std::optional<FramePixels> pixels = reader.read(target, in_surface);
-    // Without the pixels' alpha to read, nothing is shown.
-    return pixels ? shown_pixels(*pixels, physical, shown_alpha) : cairo_region_create();
 }
 
 // The region's rectangles, relative to its extents' corner.
@@ -140,7 +115,7 @@ PaintedShape::PaintedShape(GtkWidget* window)
       shown_alpha_(shown_alpha_on(screen_)) {
     realize_handler_ = g_signal_connect_after(window, "realize", G_CALLBACK(on_realize), this);
     unrealize_handler_ = g_signal_connect(window, "unrealize", G_CALLBACK(on_unrealize), this);
-    draw_handler_ = g_signal_connect_after(window, "draw", G_CALLBACK(after_draw), this);
+    draw_handler_ = g_signal_connect(window, "draw", G_CALLBACK(on_draw), this);
     composited_handler_ = g_signal_connect(screen_, "composited-changed", G_CALLBACK(on_composited_changed), this);
 }
 
@@ -216,12 +191,44 @@ void PaintedShape::apply_shape(const cairo_region_t* shape) {
     });
 }
 
-gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {
+// The window's widgets draw each repainted part into an image of the
+// program's own, whose pixels say what the page painted there; the image
+// then goes where GTK would have drawn. Read back from the X server instead,
+// each frame would cost the server a copy of every repainted pixel, and a
+// view that draws with OpenGL would not be in what it read.
+gboolean PaintedShape::on_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {
+    if (self->drawing_frame_) return FALSE;
     const cairo_rectangle_int_t logical = repainted(cr);
+    if (logical.width <= 0 || logical.height <= 0) return FALSE;
     const int scale = gtk_widget_get_scale_factor(window);
     const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
                                          logical.height * scale};
-    cairo_region_t* shown = shown_in(self->reader_, cr, logical, physical, self->shown_alpha_);
+    // An image the X server can copy from shared memory where it offers that.
+    cairo_surface_t* frame =
+        cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32, physical.width, physical.height);
+    cairo_surface_set_device_scale(frame, scale, scale);
+    cairo_t* frame_cr = cairo_create(frame);
+    // Its memory may hold an earlier frame.
+    cairo_set_operator(frame_cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(frame_cr);
+    cairo_set_operator(frame_cr, CAIRO_OPERATOR_OVER);
+    cairo_translate(frame_cr, -logical.x, -logical.y);
+    self->drawing_frame_ = true;
+    gtk_widget_draw(window, frame_cr);
+    self->drawing_frame_ = false;
+    cairo_destroy(frame_cr);
+    cairo_surface_flush(frame);
+    // Without the pixels' alpha to read, nothing is shown.
+    cairo_region_t* shown = cairo_surface_status(frame) == CAIRO_STATUS_SUCCESS
+                                ? shown_pixels(frame, physical, self->shown_alpha_)
+                                : cairo_region_create();
+    cairo_save(cr);
+    cairo_set_source_surface(cr, frame, logical.x, logical.y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(frame);
+
     cairo_region_subtract_rectangle(self->painted_, &physical);
     cairo_region_union(self->painted_, shown);
     cairo_region_destroy(shown);
@@ -236,7 +243,7 @@ gboolean PaintedShape::after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* 
     const cairo_region_t* now = self->shown_alpha_ == blended_alpha ? grown : self->painted_;
     if (!cairo_region_equal(now, self->applied_)) self->apply_shape(now);
     cairo_region_destroy(grown);
-    return FALSE;
+    return TRUE;
 }
 
 void PaintedShape::catch_clicks(bool on) {

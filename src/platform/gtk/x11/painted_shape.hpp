@@ -12,8 +12,6 @@
 
 #include <memory>
 
-#include "platform/gtk/x11/frame_reader.hpp"
-
 namespace qv::gtk {
 
 class PaintedShape {
@@ -35,16 +33,16 @@ private:
     static void on_realize(GtkWidget* window, PaintedShape* self);
     static void on_unrealize(GtkWidget* window, PaintedShape* self);
     static void on_composited_changed(GdkScreen* screen, PaintedShape* self);
-    static gboolean after_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self);
+    static gboolean on_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self);
     static GdkFilterReturn drop_exposures(GdkXEvent* native, GdkEvent* event, gpointer self);
     static void after_paint(GdkFrameClock* clock, PaintedShape* self);
     void apply_shape(const cairo_region_t* shape);
 
     GtkWidget* window_;
     GdkScreen* screen_;
-    cairo_region_t* painted_;  // physical pixels of the window
-    cairo_region_t* applied_;  // the shape the X server has
-    FrameReader reader_;
+    cairo_region_t* painted_;     // physical pixels of the window
+    cairo_region_t* applied_;     // the shape the X server has
+    bool drawing_frame_ = false;  // the widgets drawing into the frame's image
     unsigned int shown_alpha_ = 1;
     unsigned long click_catcher_ = 0;  // an X window, made at the first MOUSE ON
     gulong realize_handler_ = 0;
