@@ -937,7 +937,12 @@ def scenario_xwayland_overlay():
     compositor.type("x")
     wait_until(lambda: len(game.events("key")) > typed, "a key to reach the game under the overlay",
                on_timeout=game.output)
-    check("focus lost" not in game.output(), "the game lost the keyboard: " + game.output())
+    # wtype's keyboard leaves the seat as wtype ends, and the seat has no
+    # other: the game then loses the keyboard, whatever the overlay does.
+    # What counts is what came before the key.
+    said = game.output().splitlines()
+    key_at = [i for i, line in enumerate(said) if line.startswith("key ")][typed]
+    check("focus lost" not in said[:key_at], "the game lost the keyboard: " + game.output())
     overlay.process.send_signal(signal.SIGTERM)
     check(overlay.exit_code() == 0, "SIGTERM did not end with 0")
 
