@@ -196,16 +196,10 @@ void PaintedShape::apply_shape(const cairo_region_t* shape) {
 // then goes where GTK would have drawn. Read back from the X server instead,
 // each frame would cost the server a copy of every repainted pixel, and a
 // view that draws with OpenGL would not be in what it read.
-gboolean PaintedShape::on_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {
-    if (self->drawing_frame_) return FALSE;
-    const cairo_rectangle_int_t logical = repainted(cr);
-    if (logical.width <= 0 || logical.height <= 0) return FALSE;
-    const int scale = gtk_widget_get_scale_factor(window);
-    const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
-                                         logical.height * scale};
+cairo_surface_t* PaintedShape::draw_frame(cairo_t* cr, cairo_rectangle_int_t logical, int scale) {
     // An image the X server can copy from shared memory where it offers that.
-    cairo_surface_t* frame =
-        cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32, physical.width, physical.height);
+    cairo_surface_t* frame = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32,
+                                                                logical.width * scale, logical.height * scale);
     cairo_surface_set_device_scale(frame, scale, scale);
     cairo_t* frame_cr = cairo_create(frame);
     // Its memory may hold an earlier frame.
@@ -213,11 +207,22 @@ gboolean PaintedShape::on_draw(GtkWidget* window, cairo_t* cr, PaintedShape* sel
     cairo_paint(frame_cr);
     cairo_set_operator(frame_cr, CAIRO_OPERATOR_OVER);
     cairo_translate(frame_cr, -logical.x, -logical.y);
-    self->drawing_frame_ = true;
-    gtk_widget_draw(window, frame_cr);
-    self->drawing_frame_ = false;
+    drawing_frame_ = true;
+    gtk_widget_draw(window_, frame_cr);
+    drawing_frame_ = false;
     cairo_destroy(frame_cr);
     cairo_surface_flush(frame);
+    return frame;
+}
+
+gboolean PaintedShape::on_draw(GtkWidget* window, cairo_t* cr, PaintedShape* self) {
+    if (self->drawing_frame_) return FALSE;
+    const cairo_rectangle_int_t logical = repainted(cr);
+    if (logical.width <= 0 || logical.height <= 0) return FALSE;
+    const int scale = gtk_widget_get_scale_factor(window);
+    const cairo_rectangle_int_t physical{logical.x * scale, logical.y * scale, logical.width * scale,
+                                         logical.height * scale};
+    cairo_surface_t* frame = self->draw_frame(cr, logical, scale);
     // Without the pixels' alpha to read, nothing is shown.
     cairo_region_t* shown = cairo_surface_status(frame) == CAIRO_STATUS_SUCCESS
                                 ? shown_pixels(frame, physical, self->shown_alpha_)

@@ -37,6 +37,8 @@ private:
     static GdkFilterReturn drop_exposures(GdkXEvent* native, GdkEvent* event, gpointer self);
     static void after_paint(GdkFrameClock* clock, PaintedShape* self);
     void apply_shape(const cairo_region_t* shape);
+    // The widgets' drawing of `logical` (the window's logical pixels), at `scale`.
+    cairo_surface_t* draw_frame(cairo_t* cr, cairo_rectangle_int_t logical, int scale);
 
     GtkWidget* window_;
     GdkScreen* screen_;
