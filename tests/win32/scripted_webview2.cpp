@@ -25,6 +25,7 @@
 //     client-certificate HOST     HOST asks for a client certificate
 //     basic-authentication URI    HTTP authentication for URI
 //     external-scheme URI         a frame's link to URI, another program's scheme
+//     screen-capture              getDisplayMedia() in the page or one of its frames
 //     settings                    each switch of the settings the host set, as it stands
 //   each command's outcome is logged between "command N" and "done N", N
 //   counting from 1;
@@ -605,6 +606,26 @@ private:
     ServerCertificateErrorAction action_ = ServerCertificateErrorAction::default_action;
 };
 
+class ScreenCaptureArgs final : public Scripted<ICoreWebView2ScreenCaptureStartingEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+        *cancel = cancelled_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancelled_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] std::string answer() const { return "cancel=" + flag(cancelled_); }
+
+private:
+    bool cancelled_ = false;
+};
+
 class Settings final : public Scripted<ICoreWebView2Settings6, ICoreWebView2Settings5, ICoreWebView2Settings4,
                                        ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
@@ -699,7 +720,10 @@ bool oldest_runtime() { return !environment("QV_SCRIPTED_WEBVIEW2_OLDEST_RUNTIME
 bool newer_than_the_oldest_runtime(REFIID requested) {
     const std::array newer = {ICoreWebView2_11::iid, ICoreWebView2_12::iid, ICoreWebView2_13::iid,
                               ICoreWebView2_14::iid, ICoreWebView2_15::iid, ICoreWebView2_16::iid,
-                              ICoreWebView2_17::iid, ICoreWebView2_18::iid};
+                              ICoreWebView2_17::iid, ICoreWebView2_18::iid, ICoreWebView2_19::iid,
+                              ICoreWebView2_20::iid, ICoreWebView2_21::iid, ICoreWebView2_22::iid,
+                              ICoreWebView2_23::iid, ICoreWebView2_24::iid, ICoreWebView2_25::iid,
+                              ICoreWebView2_26::iid, ICoreWebView2_27::iid};
     return std::find(newer.begin(), newer.end(), requested) != newer.end();
 }
 
@@ -712,10 +736,12 @@ std::optional<WebErrorStatus> host_navigation_error() {
 }
 
 class WebView final
-    : public Scripted<ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14,
-                      ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9,
-                      ICoreWebView2_8, ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4,
-                      ICoreWebView2_3, ICoreWebView2_2, ICoreWebView2> {
+    : public Scripted<ICoreWebView2_27, ICoreWebView2_26, ICoreWebView2_25, ICoreWebView2_24, ICoreWebView2_23,
+                      ICoreWebView2_22, ICoreWebView2_21, ICoreWebView2_20, ICoreWebView2_19, ICoreWebView2_18,
+                      ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14, ICoreWebView2_13,
+                      ICoreWebView2_12, ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9, ICoreWebView2_8,
+                      ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
+                      ICoreWebView2_2, ICoreWebView2> {
 public:
     WebView() : settings_(make<Settings>()) {}
 
@@ -970,6 +996,41 @@ public:
     HRESULT STDMETHODCALLTYPE ShowPrintUI(std::int32_t) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PrintToPdfStream(IUnknown*, IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE PostSharedBufferToScript(IUnknown*, std::int32_t, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(std::int32_t*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(std::int32_t) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FrameId(UINT32*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(LPCWSTR, IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR, WebResourceContext,
+                                                                                  std::int32_t) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR, WebResourceContext,
+                                                                                     std::int32_t) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJsonWithAdditionalObjects(LPCWSTR, IUnknown*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_NotificationReceived(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_NotificationReceived(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_SaveAsUIShowing(IUnknown*, EventRegistrationToken*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE remove_SaveAsUIShowing(EventRegistrationToken) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShowSaveAsUI(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE add_SaveFileSecurityCheckStarting(IUnknown*, EventRegistrationToken*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_SaveFileSecurityCheckStarting(EventRegistrationToken) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_ScreenCaptureStarting(ICoreWebView2ScreenCaptureStartingEventHandler* handler,
+                                                        EventRegistrationToken* token) override {
+        return screen_capture_starting_.add(handler, token, 15);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ScreenCaptureStarting(EventRegistrationToken) override {
+        return screen_capture_starting_.remove();
+    }
 
     // A navigation as the runtime runs one: it starts, local content is
     // requested from the host, and it ends, in success or with `error`; one
@@ -1069,6 +1130,13 @@ public:
         record(launching_external_uri_scheme_ ? "LaunchingExternalUriScheme " + args->answer()
                                               : std::string("LaunchingExternalUriScheme unheard"));
     }
+    // Raised on the view for the page's own request and for its frames'.
+    void screen_capture() {
+        const auto args = make<ScreenCaptureArgs>();
+        screen_capture_starting_.raise(this, args.get());
+        record(screen_capture_starting_ ? "ScreenCaptureStarting " + args->answer()
+                                        : std::string("ScreenCaptureStarting unheard"));
+    }
     void read_back_settings() const { settings_->read_back(); }
     // The runtime runs in the host's process; a scenario can have it claim
     // another process as its browser process, whose windows are then its
@@ -1111,6 +1179,7 @@ private:
     Listener<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication_requested_;
     Listener<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
     Listener<ICoreWebView2ServerCertificateErrorDetectedEventHandler> server_certificate_error_detected_;
+    Listener<ICoreWebView2ScreenCaptureStartingEventHandler> screen_capture_starting_;
 };
 
 class Controller final : public Scripted<ICoreWebView2Controller4, ICoreWebView2Controller3, ICoreWebView2Controller2,
@@ -1258,7 +1327,7 @@ private:
         [[nodiscard]] int first_number() const { return std::atoi(narrow(first).c_str()); }
     };
     using Command = void (*)(WebView&, const Words&);
-    static constexpr std::array<std::pair<std::string_view, Command>, 16> commands{{
+    static constexpr std::array<std::pair<std::string_view, Command>, 17> commands{{
         {"navigate", [](WebView& view, const Words& words) { view.navigate(words.first, std::nullopt); }},
         {"frame-navigate", [](WebView& view, const Words& words) { view.navigate_frame(words.first); }},
         {"fail",
@@ -1285,6 +1354,7 @@ private:
         {"basic-authentication", [](WebView& view, const Words& words) { view.basic_authentication(words.first); }},
         {"external-scheme", [](WebView& view, const Words& words) { view.external_scheme(words.first); }},
         {"certificate-error", [](WebView& view, const Words& words) { view.server_certificate_error(words.first); }},
+        {"screen-capture", [](WebView& view, const Words&) { view.screen_capture(); }},
         {"settings", [](WebView& view, const Words&) { view.read_back_settings(); }},
         {"browser-process",
          [](WebView& view, const Words& words) {
@@ -1361,11 +1431,24 @@ void hold_user_data_folder(PCWSTR folder) {
                 FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Where the host found this library: beside itself, in System32 or as the installed runtime's.
+std::wstring own_path() {
+    HMODULE self = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&own_path), &self) == 0) {
+        return L"unknown";
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
 HRESULT start_environment(std::string_view entry_point, PCWSTR user_data_folder,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     const std::string missing = environment("QV_SCRIPTED_WEBVIEW2_MISSING");
     const std::wstring folder = user_data_folder != nullptr ? user_data_folder : L"";
     record(std::string(entry_point) + " " + narrow(folder));
+    record("library " + narrow(own_path()));
     // What the runtime's browser process would read as it starts.
     record("environment WEBVIEW2_DEFAULT_BACKGROUND_COLOR=" + process_variable(L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"));
     constexpr HRESULT not_found = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/text.hpp"
 #include "platform/win32/webview2.hpp"
 #include "platform/win32/webview2_com.hpp"
 
@@ -298,6 +299,23 @@ constexpr std::array<std::string_view, 3> core_webview16_order = {"Print"sv, "Sh
 constexpr std::array<std::string_view, 1> core_webview17_order = {"PostSharedBufferToScript"sv};
 constexpr std::array<std::string_view, 2> core_webview18_order = {"add_LaunchingExternalUriScheme"sv,
                                                                   "remove_LaunchingExternalUriScheme"sv};
+// ICoreWebView2_19 to _27: [tl]'s order, and [h3]'s.
+constexpr std::array<std::string_view, 2> core_webview19_order = {"get_MemoryUsageTargetLevel"sv,
+                                                                  "put_MemoryUsageTargetLevel"sv};
+constexpr std::array<std::string_view, 1> core_webview20_order = {"get_FrameId"sv};
+constexpr std::array<std::string_view, 1> core_webview21_order = {"ExecuteScriptWithResult"sv};
+constexpr std::array<std::string_view, 2> core_webview22_order = {
+    "AddWebResourceRequestedFilterWithRequestSourceKinds"sv,
+    "RemoveWebResourceRequestedFilterWithRequestSourceKinds"sv};
+constexpr std::array<std::string_view, 1> core_webview23_order = {"PostWebMessageAsJsonWithAdditionalObjects"sv};
+constexpr std::array<std::string_view, 2> core_webview24_order = {"add_NotificationReceived"sv,
+                                                                  "remove_NotificationReceived"sv};
+constexpr std::array<std::string_view, 3> core_webview25_order = {"add_SaveAsUIShowing"sv, "remove_SaveAsUIShowing"sv,
+                                                                  "ShowSaveAsUI"sv};
+constexpr std::array<std::string_view, 2> core_webview26_order = {"add_SaveFileSecurityCheckStarting"sv,
+                                                                  "remove_SaveFileSecurityCheckStarting"sv};
+constexpr std::array<std::string_view, 2> core_webview27_order = {"add_ScreenCaptureStarting"sv,
+                                                                  "remove_ScreenCaptureStarting"sv};
 
 constexpr std::array<std::string_view, 2> settings3_order = {"get_AreBrowserAcceleratorKeysEnabled"sv,
                                                              "put_AreBrowserAcceleratorKeysEnabled"sv};
@@ -308,6 +326,9 @@ constexpr std::array<std::string_view, 2> settings5_order = {"get_IsPinchZoomEna
 constexpr std::array<std::string_view, 2> settings6_order = {"get_IsSwipeNavigationEnabled"sv,
                                                              "put_IsSwipeNavigationEnabled"sv};
 
+constexpr std::array<std::string_view, 6> screen_capture_args_order = {
+    "get_Cancel"sv, "put_Cancel"sv, "get_Handled"sv, "put_Handled"sv, "get_OriginalSourceFrameInfo"sv, "GetDeferral"sv,
+};
 constexpr std::array<std::string_view, 8> script_dialog_args_order = {
     "get_Uri"sv,         "get_Kind"sv,       "get_Message"sv,    "Accept"sv,
     "get_DefaultText"sv, "get_ResultText"sv, "put_ResultText"sv, "GetDeferral"sv,
@@ -508,8 +529,33 @@ TEST(WebView2Layout, LaterCoreWebView2Interfaces) {
     inherited += core_webview17_order.size();
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2_18, core_webview18_order, add_LaunchingExternalUriScheme, inherited);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2_18, core_webview18_order, remove_LaunchingExternalUriScheme, inherited);
+    inherited += core_webview18_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_19, core_webview19_order, put_MemoryUsageTargetLevel, inherited);
+    inherited += core_webview19_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_20, core_webview20_order, get_FrameId, inherited);
+    inherited += core_webview20_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_21, core_webview21_order, ExecuteScriptWithResult, inherited);
+    inherited += core_webview21_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_22, core_webview22_order,
+                           RemoveWebResourceRequestedFilterWithRequestSourceKinds, inherited);
+    inherited += core_webview22_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_23, core_webview23_order, PostWebMessageAsJsonWithAdditionalObjects,
+                           inherited);
+    inherited += core_webview23_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_24, core_webview24_order, remove_NotificationReceived, inherited);
+    inherited += core_webview24_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_25, core_webview25_order, ShowSaveAsUI, inherited);
+    inherited += core_webview25_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_26, core_webview26_order, remove_SaveFileSecurityCheckStarting, inherited);
+    inherited += core_webview26_order.size();
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_27, core_webview27_order, add_ScreenCaptureStarting, inherited);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2_27, core_webview27_order, remove_ScreenCaptureStarting, inherited);
     // Public hosts that call it by number use 64.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2_2::add_DOMContentLoaded), 64u);
+    // A C# host skips 123 slots after IUnknown's to ICoreWebView2_24's first
+    // method, and 128 to ICoreWebView2_26's.
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2_24::add_NotificationReceived), iunknown_slots + 123);
+    EXPECT_EQ(declared_slot(&webview2::ICoreWebView2_26::add_SaveFileSecurityCheckStarting), iunknown_slots + 128);
 }
 
 TEST(WebView2Layout, LaterSettingsInterfaces) {
@@ -563,6 +609,10 @@ TEST(WebView2Layout, PageRequestArguments) {
                            get_RequestUri, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventArgs, server_certificate_error_args_order,
                            put_Action, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScreenCaptureStartingEventArgs, screen_capture_args_order, put_Cancel,
+                           iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScreenCaptureStartingEventArgs, screen_capture_args_order, GetDeferral,
+                           iunknown_slots);
     // Public hosts that call them by number use 7, 5, 11 and 7.
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2PermissionRequestedEventArgs::put_State), 7u);
     EXPECT_EQ(declared_slot(&webview2::ICoreWebView2DownloadStartingEventArgs::put_Cancel), 5u);
@@ -603,6 +653,7 @@ TEST(WebView2Layout, Handlers) {
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2BasicAuthenticationRequestedEventHandler, handler_order, Invoke,
                            iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2LaunchingExternalUriSchemeEventHandler, handler_order, Invoke, iunknown_slots);
+    EXPECT_DOCUMENTED_SLOT(ICoreWebView2ScreenCaptureStartingEventHandler, handler_order, Invoke, iunknown_slots);
     EXPECT_DOCUMENTED_SLOT(ICoreWebView2ServerCertificateErrorDetectedEventHandler, handler_order, Invoke,
                            iunknown_slots);
 }
@@ -682,6 +733,15 @@ TEST(WebView2Layout, LaterInterfaceIdsMatchTheTypeLibrary) {
         {webview2::ICoreWebView2_16::iid, L"{0EB34DC9-9F91-41E1-8639-95CD5943906B}"},
         {webview2::ICoreWebView2_17::iid, L"{702E75D4-FD44-434D-9D70-1A68A6B1192A}"},
         {webview2::ICoreWebView2_18::iid, L"{7A626017-28BE-49B2-B865-3BA2B3522D90}"},
+        {webview2::ICoreWebView2_19::iid, L"{6921F954-79B0-437F-A997-C85811897C68}"},
+        {webview2::ICoreWebView2_20::iid, L"{B4BC1926-7305-11EE-B962-0242AC120002}"},
+        {webview2::ICoreWebView2_21::iid, L"{C4980DEA-587B-43B9-8143-3EF3BF552D95}"},
+        {webview2::ICoreWebView2_22::iid, L"{DB75DFC7-A857-4632-A398-6969DDE26C0A}"},
+        {webview2::ICoreWebView2_23::iid, L"{508F0DB5-90C4-5872-90A7-267A91377502}"},
+        {webview2::ICoreWebView2_24::iid, L"{39A7AD55-4287-5CC1-88A1-C6F458593824}"},
+        {webview2::ICoreWebView2_25::iid, L"{B5A86092-DF50-5B4F-A17B-6C8F8B40B771}"},
+        {webview2::ICoreWebView2_26::iid, L"{806268B8-F897-5685-88E5-C45FCA0B1A48}"},
+        {webview2::ICoreWebView2_27::iid, L"{00FBE33B-8C07-517C-AA23-0DDD4B5F6FA0}"},
         {webview2::ICoreWebView2Settings3::iid, L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
         {webview2::ICoreWebView2Settings4::iid, L"{CB56846C-4168-4D53-B04F-03B6D6796FF2}"},
         {webview2::ICoreWebView2Settings5::iid, L"{183E7052-1D03-43A0-AB99-98E043B66B39}"},
@@ -705,6 +765,8 @@ TEST(WebView2Layout, LaterInterfaceIdsMatchTheTypeLibrary) {
          L"{012193ED-7C13-48FF-969D-A84C1F432A14}"},
         {webview2::ICoreWebView2LaunchingExternalUriSchemeEventHandler::iid, L"{74F712E0-8165-43A9-A13F-0CCE597E75DF}"},
         {webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs::iid, L"{07D1A6C3-7175-4BA1-9306-E593CA07E46C}"},
+        {webview2::ICoreWebView2ScreenCaptureStartingEventHandler::iid, L"{E24FF05A-1DB5-59D9-89F3-3C864268DB4A}"},
+        {webview2::ICoreWebView2ScreenCaptureStartingEventArgs::iid, L"{892C03FD-AEE3-5EBA-A1FA-6FD2F6484B2B}"},
     });
     for (const Known& entry : known) EXPECT_EQ(iid_text(entry.iid), entry.text);
 }
@@ -799,6 +861,29 @@ TEST_F(InstalledVersion, LeavesNoKeyBehind) {
     key_.reset();
     EXPECT_FALSE(user_runtime_key_exists());
     EXPECT_EQ(installed_webview2_version(), std::nullopt);
+}
+
+TEST(RuntimeVersion, IsReadAsFourNumbers) {
+    struct Case {
+        std::wstring_view text;
+        std::optional<RuntimeVersion> version;
+    };
+    const auto cases = std::to_array<Case>({
+        {L"131.0.2903.70", RuntimeVersion{131, 0, 2903, 70}},
+        {L"86.0.616.0", RuntimeVersion{86, 0, 616, 0}},
+        {L"0.0.0.0", RuntimeVersion{0, 0, 0, 0}},
+        {L"", std::nullopt},
+        {L"131.0.2903", std::nullopt},
+        {L"131.0.2903.70.1", std::nullopt},
+        {L"131.0.2903.70 ", std::nullopt},
+        {L"131..2903.70", std::nullopt},
+        {L"131.0.-2903.70", std::nullopt},
+        {L"99999999999.0.0.0", std::nullopt},
+        {L"131.0.2903.70-beta", std::nullopt},
+    });
+    for (const Case& entry : cases) {
+        EXPECT_EQ(parse_runtime_version(entry.text), entry.version) << narrow(entry.text);
+    }
 }
 
 // ---- Creating without a runtime --------------------------------------------

@@ -744,6 +744,8 @@ PAGE_REQUESTS = {
                            ["ClientCertificateRequested cancel=0 handled=1 certificate=0"]),
     "HTTP authentication": ("basic-authentication " + REMOTE, ["BasicAuthenticationRequested cancel=1 credentials=0"]),
     "another program's scheme": ("external-scheme steam://run/440", ["LaunchingExternalUriScheme cancel=1"]),
+    # getDisplayMedia() is refused and no screen picker shows.
+    "screen capture": ("screen-capture", ["ScreenCaptureStarting cancel=1"]),
     # No warning page over the game: the request is cancelled.
     "a certificate the runtime cannot trust": ("certificate-error https://untrusted.example/frame",
                                                ["ServerCertificateErrorDetected cancel"]),
@@ -876,6 +878,8 @@ def scenario_oldest_runtime():
     overlay = started_scripted_overlay(oldest_runtime="1")
     check(overlay.run("external-scheme steam://run/440") == ["LaunchingExternalUriScheme unheard"],
           "the host listened for external schemes")
+    # Before ICoreWebView2_27 (1.0.2903) the runtime shows its screen picker.
+    check(overlay.run("screen-capture") == ["ScreenCaptureStarting unheard"], "the host listened for screen capture")
     check(overlay.run("permission 2 " + REMOTE) == ["PermissionRequested state=2 saves_in_profile=1 handled=0"],
           "the camera was not refused")
     # Before ICoreWebView2_14 (1.0.1245) the runtime shows its own warning page.
@@ -1030,14 +1034,14 @@ RUNTIME_VERSION = "131.0.2903.70"
 
 
 @contextlib.contextmanager
-def scripted_runtime_installed():
+def scripted_runtime_installed(version=RUNTIME_VERSION):
     """The scripted runtime where a per-user WebView2 Runtime keeps its library, recorded in the registry as
     that runtime's installer records it; taken away again at the end."""
     root = known_folder("LOCALAPPDATA") + "\\Microsoft\\EdgeWebView"
-    library = unix_path(root + "\\Application\\%s\\EBWebView\\x64" % RUNTIME_VERSION)
+    library = unix_path(root + "\\Application\\%s\\EBWebView\\x64" % version)
     os.makedirs(library, exist_ok=True)
     shutil.copy(os.environ["QV_SCRIPTED_LOADER"], os.path.join(library, "EmbeddedBrowserWebView.dll"))
-    subprocess.run([WINE, "reg", "add", RUNTIME_KEY, "/v", "pv", "/d", RUNTIME_VERSION, "/f"], check=True,
+    subprocess.run([WINE, "reg", "add", RUNTIME_KEY, "/v", "pv", "/d", version, "/f"], check=True,
                    capture_output=True)
     try:
         yield
@@ -1056,6 +1060,38 @@ def scenario_installed_runtime_first():
         check(started_through == ["CreateWebViewEnvironmentWithOptionsInternal"],
               "the environment was started through: %s" % started_through)
         closed(overlay)
+
+
+def environment_started_through(overlay):
+    """The entry point the host started the environment through, and the library that had it."""
+    log = overlay.log()
+    entry_points = [line.split()[0] for line in log if line.startswith("Create") and "Environment" in line]
+    libraries = [line.split(" ", 1)[1].lower() for line in log if line.startswith("library ")]
+    return list(zip(entry_points, libraries))
+
+
+def scenario_runtime_before_known_entry_point():
+    # The installed runtime's own entry point is known from 86.0.616.0 on. An
+    # older one is started only through a WebView2Loader.dll in System32,
+    # never through one beside the program.
+    with scripted_runtime_installed("85.0.564.44"):
+        overlay = ScriptedOverlay()
+        code = overlay.exit_code()
+        check(code == 101, "exit code %d" % code)
+        check(overlay.stderr() == "Failed to setup app: the WebView2 Runtime 85.0.564.44 is older than 86.0.616.0, "
+              "the first one the program can start, and System32 has no WebView2Loader.dll to start it\n",
+              "stderr: " + overlay.stderr())
+        check(environment_started_through(overlay) == [], "the environment was started: %s" % overlay.log())
+        system_loader = unix_path("C:\\windows\\system32\\WebView2Loader.dll")
+        shutil.copy(os.environ["QV_SCRIPTED_LOADER"], system_loader)
+        try:
+            overlay = started_scripted_overlay()
+            started = environment_started_through(overlay)
+            check(started == [("CreateCoreWebView2EnvironmentWithOptions", "c:\\windows\\system32\\webview2loader.dll")],
+                  "the environment was started through: %s" % started)
+            closed(overlay)
+        finally:
+            os.remove(system_loader)
 
 
 def running_installed_copy(program):

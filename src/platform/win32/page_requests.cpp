@@ -13,6 +13,7 @@ using webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs;
 using webview2::ICoreWebView2NewWindowRequestedEventArgs;
 using webview2::ICoreWebView2PermissionRequestedEventArgs;
 using webview2::ICoreWebView2PermissionRequestedEventArgs3;
+using webview2::ICoreWebView2ScreenCaptureStartingEventArgs;
 using webview2::ICoreWebView2ScriptDialogOpeningEventArgs;
 using webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs;
 using webview2::PermissionKind;
@@ -150,6 +151,13 @@ HRESULT answer_external_scheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs*
 HRESULT answer_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (goes_ahead(PageRequest::new_window)) return S_OK;
     return args->put_Handled(TRUE);
+}
+
+// Cancelled, getDisplayMedia() is refused (NotAllowedError) and the
+// runtime's screen picker never shows.
+HRESULT answer_screen_capture(ICoreWebView2ScreenCaptureStartingEventArgs* args) {
+    if (goes_ahead(PageRequest::permission)) return S_OK;
+    return args->put_Cancel(TRUE);
 }
 
 EngineProcessEnd process_end_of(ProcessFailedKind kind) {

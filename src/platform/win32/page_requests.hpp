@@ -18,6 +18,7 @@ HRESULT answer_client_certificate_request(webview2::ICoreWebView2ClientCertifica
 HRESULT answer_basic_authentication(webview2::ICoreWebView2BasicAuthenticationRequestedEventArgs* args);
 HRESULT answer_external_scheme(webview2::ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
 HRESULT answer_new_window(webview2::ICoreWebView2NewWindowRequestedEventArgs* args);
+HRESULT answer_screen_capture(webview2::ICoreWebView2ScreenCaptureStartingEventArgs* args);
 // A certificate the runtime cannot trust, for the page or one of its frames
 // or resources: the request is cancelled, never WebView2's warning page.
 HRESULT answer_server_certificate_error(webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);

@@ -27,6 +27,7 @@ using webview2::ICoreWebView2;
 using webview2::ICoreWebView2_10;
 using webview2::ICoreWebView2_14;
 using webview2::ICoreWebView2_18;
+using webview2::ICoreWebView2_27;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2Controller2;
 using webview2::ICoreWebView2Controller4;
@@ -92,10 +93,12 @@ struct WebView2Host::State {
     ComRef<ICoreWebView2Controller> controller;
     ComRef<ICoreWebView2> webview;
     // The same view as ICoreWebView2_10 (runtime 1.0.1150, older than the
-    // program needs) and ICoreWebView2_18 (1.0.1823, which it may lack).
+    // program needs) and ICoreWebView2_14, _18 and _27 (1.0.1245, 1.0.1823
+    // and 1.0.2903, which it may lack).
     ComRef<ICoreWebView2_10> webview10;
     ComRef<ICoreWebView2_14> webview14;
     ComRef<ICoreWebView2_18> webview18;
+    ComRef<ICoreWebView2_27> webview27;
     ComRef<ICoreWebView2Settings> settings;
     // Whether the navigation under way, or the document it led to, is local
     // content: the one kind of page that hears from the host.
@@ -383,7 +386,7 @@ Status listen_to_navigation(WebView2Host::State& state) {
 
 // Downloads, client certificates and HTTP authentication, on the view's
 // ICoreWebView2_4, _5 and _10; certificates it cannot trust on its _14;
-// other programs' schemes on its _18.
+// other programs' schemes on its _18; screen capture on its _27.
 Status listen_to_later_requests(WebView2Host::State& state) {
     const ComRef<ICoreWebView2_10>& view10 = state.webview10;
     if (auto status =
@@ -418,12 +421,24 @@ Status listen_to_later_requests(WebView2Host::State& state) {
     }
     // dropped: a runtime before 1.0.1823 has no such event, and asks the
     // player itself before a frame's link starts another program
-    if (FAILED(state.webview->QueryInterface(ICoreWebView2_18::iid, reinterpret_cast<void**>(state.webview18.put())))) {
+    if (SUCCEEDED(
+            state.webview->QueryInterface(ICoreWebView2_18::iid, reinterpret_cast<void**>(state.webview18.put())))) {
+        if (auto status = listen(state, state.webview18, &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+                                 &ICoreWebView2_18::remove_LaunchingExternalUriScheme, "add_LaunchingExternalUriScheme",
+                                 [](ICoreWebView2*, auto* args) { return answer_external_scheme(args); });
+            !status) {
+            return status;
+        }
+    }
+    // dropped: a runtime before 1.0.2903 has no such event, and shows its
+    // screen picker for getDisplayMedia(). The view hears its frames'
+    // requests too, after their own handlers, of which the host has none.
+    if (FAILED(state.webview->QueryInterface(ICoreWebView2_27::iid, reinterpret_cast<void**>(state.webview27.put())))) {
         return {};
     }
-    return listen(state, state.webview18, &ICoreWebView2_18::add_LaunchingExternalUriScheme,
-                  &ICoreWebView2_18::remove_LaunchingExternalUriScheme, "add_LaunchingExternalUriScheme",
-                  [](ICoreWebView2*, auto* args) { return answer_external_scheme(args); });
+    return listen(state, state.webview27, &ICoreWebView2_27::add_ScreenCaptureStarting,
+                  &ICoreWebView2_27::remove_ScreenCaptureStarting, "add_ScreenCaptureStarting",
+                  [](ICoreWebView2*, auto* args) { return answer_screen_capture(args); });
 }
 
 // What the page asks of the runtime beside its navigations, each answered by

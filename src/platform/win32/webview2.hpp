@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ namespace qv::win32 {
 // EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5} in HKLM, HKLM's
 // WOW6432Node and HKCU; nothing when no runtime is installed.
 std::optional<std::wstring> installed_webview2_version();
+
+// A runtime's version, "131.0.2903.70" as four numbers; nothing for any other text.
+using RuntimeVersion = std::array<unsigned, 4>;
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text);
 
 // Whether a failure to create the host came from the want of a runtime (none
 // installed, or the loader found none), as opposed to one that failed.

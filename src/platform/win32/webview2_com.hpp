@@ -25,7 +25,12 @@
 //       C++ declarations of ICoreWebView2_7 to _18 and their C tables, which
 //       list every inherited method in slot order from ICoreWebView2_2 on;
 //  [tl] the IIDs of the SDK's type library as WebView4Delphi's
-//       uWVTypeLibrary.pas lists them, generated from it.
+//       uWVTypeLibrary.pas lists them, generated from it, and for the
+//       interfaces newer than [h2] the order of their methods there;
+//  [h3] the MIDL-generated C++ declarations of ICoreWebView2_26 and _27 of a
+//       later SDK, as quoted by a Python host's ctypes bindings, and a table
+//       of the whole ICoreWebView2_27 in slot order from a Lua host's libffi
+//       bindings.
 #pragma once
 
 #include <windows.h>
@@ -142,6 +147,7 @@ struct ICoreWebView2DownloadStartingEventArgs;
 struct ICoreWebView2ClientCertificateRequestedEventArgs;
 struct ICoreWebView2BasicAuthenticationRequestedEventArgs;
 struct ICoreWebView2LaunchingExternalUriSchemeEventArgs;
+struct ICoreWebView2ScreenCaptureStartingEventArgs;
 
 // A COM object ends with its last Release, never by a delete through an
 // interface, so the interfaces have no virtual destructor (none may be added:
@@ -262,6 +268,13 @@ struct ICoreWebView2LaunchingExternalUriSchemeEventHandler : IUnknown {
     static constexpr IID iid = {0x74f712e0, 0x8165, 0x43a9, {0xa1, 0x3f, 0x0c, 0xce, 0x59, 0x7e, 0x75, 0xdf}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) = 0;
+};
+
+// [tl] [x]: one method, as ICoreWebView2_27's add_ScreenCaptureStarting takes it; SDK 1.0.2903.40.
+struct ICoreWebView2ScreenCaptureStartingEventHandler : IUnknown {
+    static constexpr IID iid = {0xe24ff05a, 0x1db5, 0x59d9, {0x89, 0xf3, 0x3c, 0x86, 0x42, 0x68, 0xdb, 0x4a}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ScreenCaptureStartingEventArgs* args) = 0;
 };
 
 // [h] [rs] [ms] [x]: 5 methods, all declared.
@@ -646,6 +659,78 @@ struct ICoreWebView2_18 : ICoreWebView2_17 {
     virtual HRESULT STDMETHODCALLTYPE remove_LaunchingExternalUriScheme(EventRegistrationToken token) = 0;
 };
 
+// ICoreWebView2_19 to _26 are declared only as the bases of _27.
+
+// [tl] [h3]: 2 methods after ICoreWebView2_18's.
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+    static constexpr IID iid = {0x6921f954, 0x79b0, 0x437f, {0xa9, 0x97, 0xc8, 0x58, 0x11, 0x89, 0x7c, 0x68}};
+    virtual HRESULT STDMETHODCALLTYPE get_MemoryUsageTargetLevel(std::int32_t* level) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(std::int32_t level) = 0;
+};
+
+// [tl] [h3]: 1 method after ICoreWebView2_19's.
+struct ICoreWebView2_20 : ICoreWebView2_19 {
+    static constexpr IID iid = {0xb4bc1926, 0x7305, 0x11ee, {0xb9, 0x62, 0x02, 0x42, 0xac, 0x12, 0x00, 0x02}};
+    virtual HRESULT STDMETHODCALLTYPE get_FrameId(UINT32* id) = 0;
+};
+
+// [tl] [h3]: 1 method after ICoreWebView2_20's.
+struct ICoreWebView2_21 : ICoreWebView2_20 {
+    static constexpr IID iid = {0xc4980dea, 0x587b, 0x43b9, {0x81, 0x43, 0x3e, 0xf3, 0xbf, 0x55, 0x2d, 0x95}};
+    virtual HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(LPCWSTR java_script, IUnknown* handler) = 0;
+};
+
+// [tl] [h3]: 2 methods after ICoreWebView2_21's.
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+    static constexpr IID iid = {0xdb75dfc7, 0xa857, 0x4632, {0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a}};
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, WebResourceContext resource_context, std::int32_t request_source_kinds) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+        LPCWSTR uri, WebResourceContext resource_context, std::int32_t request_source_kinds) = 0;
+};
+
+// [tl] [h3]: 1 method after ICoreWebView2_22's.
+struct ICoreWebView2_23 : ICoreWebView2_22 {
+    static constexpr IID iid = {0x508f0db5, 0x90c4, 0x5872, {0x90, 0xa7, 0x26, 0x7a, 0x91, 0x37, 0x75, 0x02}};
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJsonWithAdditionalObjects(LPCWSTR web_message_as_json,
+                                                                                IUnknown* additional_objects) = 0;
+};
+
+// [tl] [h3] [x]: 2 methods after ICoreWebView2_23's ([x]: a C# host's gap of
+// 123 slots after IUnknown's before the first).
+struct ICoreWebView2_24 : ICoreWebView2_23 {
+    static constexpr IID iid = {0x39a7ad55, 0x4287, 0x5cc1, {0x88, 0xa1, 0xc6, 0xf4, 0x58, 0x59, 0x38, 0x24}};
+    virtual HRESULT STDMETHODCALLTYPE add_NotificationReceived(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_NotificationReceived(EventRegistrationToken token) = 0;
+};
+
+// [tl] [h3]: 3 methods after ICoreWebView2_24's.
+struct ICoreWebView2_25 : ICoreWebView2_24 {
+    static constexpr IID iid = {0xb5a86092, 0xdf50, 0x5b4f, {0xa1, 0x7b, 0x6c, 0x8f, 0x8b, 0x40, 0xb7, 0x71}};
+    virtual HRESULT STDMETHODCALLTYPE add_SaveAsUIShowing(IUnknown* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_SaveAsUIShowing(EventRegistrationToken token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ShowSaveAsUI(IUnknown* handler) = 0;
+};
+
+// [tl] [h3] [x]: 2 methods after ICoreWebView2_25's ([x]: a C# host's gap of
+// 128 slots after IUnknown's before the first).
+struct ICoreWebView2_26 : ICoreWebView2_25 {
+    static constexpr IID iid = {0x806268b8, 0xf897, 0x5685, {0x88, 0xe5, 0xc4, 0x5f, 0xca, 0x0b, 0x1a, 0x48}};
+    virtual HRESULT STDMETHODCALLTYPE add_SaveFileSecurityCheckStarting(IUnknown* handler,
+                                                                        EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_SaveFileSecurityCheckStarting(EventRegistrationToken token) = 0;
+};
+
+// [tl] [h3] [ms]: 2 methods after ICoreWebView2_26's; SDK 1.0.2903.40, newer
+// than the runtime the program needs, so the host asks for it and goes on
+// without.
+struct ICoreWebView2_27 : ICoreWebView2_26 {
+    static constexpr IID iid = {0x00fbe33b, 0x8c07, 0x517c, {0xaa, 0x23, 0x0d, 0xdd, 0x4b, 0x5f, 0x6f, 0xa0}};
+    virtual HRESULT STDMETHODCALLTYPE add_ScreenCaptureStarting(ICoreWebView2ScreenCaptureStartingEventHandler* handler,
+                                                                EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ScreenCaptureStarting(EventRegistrationToken token) = 0;
+};
+
 // [h] [rs] [ms] [x]: 3 methods, all declared.
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
     static constexpr IID iid = {0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
@@ -829,6 +914,19 @@ struct ICoreWebView2LaunchingExternalUriSchemeEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* is_user_initiated) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
+};
+
+// [tl] [ms] [x]: 6 methods, all declared; SDK 1.0.2903.40. [ms] lists the
+// members by name only; the order is the type library's ([x]: dispatch ids
+// 0x60010000 to 0x60010005 in that order).
+struct ICoreWebView2ScreenCaptureStartingEventArgs : IUnknown {
+    static constexpr IID iid = {0x892c03fd, 0xaee3, 0x5eba, {0xa1, 0xfa, 0x6f, 0xd2, 0xf6, 0x48, 0x4b, 0x2b}};
+    virtual HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(IUnknown** frame_info) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(IUnknown** deferral) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/win32/text.hpp"
@@ -70,6 +71,13 @@ constexpr int installed_runtime = 0;  // as opposed to 1, a fixed-version runtim
 
 constexpr std::string_view runtime_not_found = "Could not find the WebView2 Runtime";
 
+// The oldest runtime that Microsoft's first forward-compatible loader (SDK
+// 1.0.622.22) starts through the entry point below. Every release loader
+// since is compiled into the programs that ship it and calls that entry
+// point of whatever runtime is installed later, so a runtime that changed it
+// would fail them all: it holds from here on.
+constexpr RuntimeVersion oldest_runtime_with_known_entry_point = {86, 0, 616, 0};
+
 // Starts creating the environment through WebView2Loader.dll beside the
 // program, after `searched` told why no installed runtime could; returns the
 // name of the entry point used.
@@ -102,6 +110,32 @@ Result<std::string_view> start_through_loader(PCWSTR user_data_folder,
     return "CreateCoreWebView2EnvironmentWithOptions";
 }
 
+// Starts creating the environment through a WebView2Loader.dll that the
+// system's own folder holds, for a runtime whose entry point the program does
+// not know; returns the name of the entry point used.
+Result<std::string_view> start_through_system_loader(
+    PCWSTR user_data_folder, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+    const std::wstring& version) {
+    HMODULE loader = LoadLibraryExW(L"WebView2Loader.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (loader == nullptr) {
+        const RuntimeVersion& oldest = oldest_runtime_with_known_entry_point;
+        return failure("the WebView2 Runtime " + narrow(version) + " is older than " + std::to_string(oldest[0]) + "." +
+                       std::to_string(oldest[1]) + "." + std::to_string(oldest[2]) + "." + std::to_string(oldest[3]) +
+                       ", the first one the program can start, and System32 has no WebView2Loader.dll to start it");
+    }
+    const auto create = exported<CreateEnvironmentWithOptions>(loader, "CreateCoreWebView2EnvironmentWithOptions");
+    if (create == nullptr) {
+        FreeLibrary(loader);
+        return failure("System32's WebView2Loader.dll has no CreateCoreWebView2EnvironmentWithOptions");
+    }
+    if (auto status =
+            checked(create(nullptr, user_data_folder, nullptr, handler), "CreateCoreWebView2EnvironmentWithOptions");
+        !status) {
+        return std::unexpected(status.error());
+    }
+    return "CreateCoreWebView2EnvironmentWithOptions";
+}
+
 // The installed runtime's client library for `version`. A machine-wide
 // runtime lives under Program Files (x86), a per-user one under the user's
 // local application data. The program is built for x86-64 only, so the x64
@@ -129,6 +163,10 @@ std::optional<Result<std::string_view>> start_through_installed_runtime(
     if (!version) {
         searched = "no runtime version in the registry";
         return std::nullopt;
+    }
+    if (const auto parsed = parse_runtime_version(*version);
+        !parsed || *parsed < oldest_runtime_with_known_entry_point) {
+        return start_through_system_loader(user_data_folder, handler, *version);
     }
     std::string looked_in;
     const std::optional<std::wstring> client_path = find_runtime_client(*version, looked_in);
@@ -208,6 +246,28 @@ std::optional<std::wstring> installed_webview2_version() {
         if (version && !version->empty() && *version != L"0.0.0.0") return version;
     }
     return std::nullopt;
+}
+
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text) {
+    RuntimeVersion version{};
+    for (std::size_t part = 0; part < version.size(); ++part) {
+        if (part > 0) {
+            if (!text.starts_with(L'.')) return std::nullopt;
+            text.remove_prefix(1);
+        }
+        std::size_t digits = 0;
+        unsigned value = 0;
+        // Five digits at the most: no part of a runtime's version comes near.
+        while (digits < text.size() && digits < 6 && text[digits] >= L'0' && text[digits] <= L'9') {
+            value = value * 10 + static_cast<unsigned>(text[digits] - L'0');
+            ++digits;
+        }
+        if (digits == 0 || digits == 6) return std::nullopt;
+        version.at(part) = value;
+        text.remove_prefix(digits);
+    }
+    if (!text.empty()) return std::nullopt;
+    return version;
 }
 
 bool is_runtime_missing(const Error& failure) { return failure.description.starts_with(runtime_not_found); }
