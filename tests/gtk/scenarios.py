@@ -300,6 +300,50 @@ def kwin_screenshot(path):
                     path], check=True)
 
 
+def kwin_pixel(x, y):
+    """One pixel of the screen, (r, g, b), through KWin's ScreenShot2: a few milliseconds a call."""
+    reading, writing = os.pipe()
+    fds = Gio.UnixFDList.new_from_array([writing])
+    Gio.bus_get_sync(Gio.BusType.SESSION, None).call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
+        GLib.Variant("(iiuua{sv}h)", (x, y, 1, 1, {}, 0)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE,
+        10000, fds, None)
+    del fds
+    with os.fdopen(reading, "rb") as image:
+        blue, green, red = image.read(4)[:3]  # B, G, R, A in memory
+    return red, green, blue
+
+
+def sway_pixel(x, y):
+    """One pixel of the screen, (r, g, b), as grim shoots it."""
+    shot = subprocess.run(["grim", "-g", "%d,%d 1x1" % (x, y), "-t", "ppm", "-"], check=True, capture_output=True,
+                          env=dict(os.environ, WAYLAND_DISPLAY=os.environ["QV_WAYLAND_DISPLAY"])).stdout
+    return tuple(shot[-3:])
+
+
+class PixelWatch:
+    """One pixel of the Wayland compositor's screen, sampled as fast as it gives it, from a thread of its own,
+    until stopped: a frame the eye would see as a flash shows among the samples."""
+
+    def __init__(self, x, y):
+        import threading
+        sample = kwin_pixel if os.environ.get("QV_SESSION_WM") == "kwin_wayland" else sway_pixel
+        self.samples = []
+        self.stopping = threading.Event()
+
+        def watch():
+            while not self.stopping.is_set():
+                self.samples.append((time.monotonic(), sample(x, y)))
+
+        self.thread = threading.Thread(target=watch, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(10)
+        return self.samples
+
+
 GREEN = ("srgb(0,255,0)", "lime")
 RED = ("srgb(255,0,0)", "red")
 
@@ -874,11 +918,19 @@ def scenario_wayland_game(case):
     check((len(game.events("button")), len(game.events("key"))) == events,
           "the game got input in MOUSE ON: " + game.output())
     hud_seen("in MOUSE ON")
+    # The HUD stays on screen in every frame on the way back to PLAYING,
+    # while the compositor is made to give the keyboard back.
+    watch = PixelWatch(150, 150)
     compositor.toggle()
     # PLAYING again: the game has its keyboard back without a click.
     typed = len(game.events("key"))
     wait_until(lambda: (compositor.type("y"), len(game.events("key")) > typed)[1], "a key to reach the game back in PLAYING",
-               on_timeout=game.output)
+               on_timeout=lambda: game.output() + read(os.path.join(WORK, "overlay.stderr")))
+    time.sleep(0.5)
+    samples = watch.stop()
+    missing = [(round(when - samples[0][0], 3), rgb) for when, rgb in samples if rgb != (0, 255, 0)]
+    check(len(samples) >= 20 and not missing, "the HUD left the screen on the way back to PLAYING, in %d of %d "
+          "samples: %s" % (len(missing), len(samples), missing[:10]))
     reaches_game("back in PLAYING")
     hud_seen("back in PLAYING")
     # One copy per session: a second start ends at once.

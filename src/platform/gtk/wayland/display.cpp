@@ -5,6 +5,8 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,82 @@ namespace {
 // How long the compositor has to take the keyboard from a surface that let
 // it go, before the surface is mapped anew.
 constexpr guint keyboard_release_ms = 100;
+
+// A still of the HUD as it last drew, on a surface of its own above it,
+// that takes neither the keyboard nor the pointer: while the HUD's own
+// surface is unmapped and mapped anew, the still shows in its place, so that
+// no frame of the screen lacks the HUD. It is destroyed once the new surface
+// has drawn.
+class HudStill {
+public:
+    // `on_shown` runs once the still's first frame is on its way to the
+    // compositor.
+    HudStill(GtkWidget* hud, std::function<void()> on_shown) : on_shown_(std::move(on_shown)) {
+        const int scale = gtk_widget_get_scale_factor(hud);
+        const int width = gtk_widget_get_allocated_width(hud);
+        const int height = gtk_widget_get_allocated_height(hud);
+        image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+        cairo_surface_set_device_scale(image_, scale, scale);
+        cairo_t* cr = cairo_create(image_);
+        gtk_widget_draw(hud, cr);
+        cairo_destroy(cr);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        if (GdkVisual* clear = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)); clear != nullptr) {
+            gtk_widget_set_visual(window_, clear);
+        }
+        gtk_widget_set_app_paintable(window_, TRUE);
+        auto* layer = GTK_WINDOW(window_);
+        gtk_layer_init_for_window(layer);
+        gtk_layer_set_namespace(layer, "quorvane-overlay-still");
+        gtk_layer_set_layer(layer, GTK_LAYER_SHELL_LAYER_OVERLAY);
+        for (const GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
+                                             GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+            gtk_layer_set_anchor(layer, edge, TRUE);
+        }
+        gtk_layer_set_exclusive_zone(layer, -1);
+        gtk_layer_set_keyboard_mode(layer, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        g_signal_connect(window_, "draw", G_CALLBACK(draw), this);
+        gtk_widget_realize(window_);
+        clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window_)));
+        after_paint_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(on_painted), this);
+        gtk_widget_show(window_);
+        cairo_region_t* nothing = cairo_region_create();
+        gtk_widget_input_shape_combine_region(window_, nothing);
+        cairo_region_destroy(nothing);
+    }
+    ~HudStill() {
+        // The clock drops its handlers itself when its window goes first.
+        if (after_paint_ != 0 && g_signal_handler_is_connected(clock_, after_paint_) != FALSE) {
+            g_signal_handler_disconnect(clock_, after_paint_);
+        }
+        g_object_unref(clock_);
+        gtk_widget_destroy(window_);
+        cairo_surface_destroy(image_);
+    }
+    HudStill(const HudStill&) = delete;
+    HudStill& operator=(const HudStill&) = delete;
+
+private:
+    static gboolean draw(GtkWidget*, cairo_t* cr, gpointer still) {
+        cairo_set_source_surface(cr, static_cast<HudStill*>(still)->image_, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        return TRUE;
+    }
+    static void on_painted(gpointer still) {
+        auto* self = static_cast<HudStill*>(still);
+        g_signal_handler_disconnect(self->clock_, self->after_paint_);
+        self->after_paint_ = 0;
+        std::exchange(self->on_shown_, nullptr)();
+    }
+
+    std::function<void()> on_shown_;
+    cairo_surface_t* image_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GdkFrameClock* clock_ = nullptr;  // held: the window's goes as it unrealizes
+    gulong after_paint_ = 0;
+};
 
 class LayerSurface final : public Surface {
 public:
@@ -91,6 +169,7 @@ public:
 
     ~LayerSurface() override {
         if (release_check_ != 0) g_source_remove(release_check_);
+        forget_new_frame();
     }
     LayerSurface(const LayerSurface&) = delete;
     LayerSurface& operator=(const LayerSurface&) = delete;
@@ -106,18 +185,49 @@ private:
         // Nothing to do once the keyboard has left, or if MOUSE ON took it again.
         const bool settled = gtk_window_is_active(self->window_) == FALSE ||
                              gtk_layer_get_keyboard_mode(self->window_) != GTK_LAYER_SHELL_KEYBOARD_MODE_NONE;
-        if (settled || !gtk_widget_get_visible(window)) return G_SOURCE_REMOVE;
+        if (settled || !gtk_widget_get_visible(window) || self->still_) return G_SOURCE_REMOVE;
+        self->still_ = std::make_unique<HudStill>(window, [self] { self->map_anew(); });
+        return G_SOURCE_REMOVE;
+    }
+
+    void map_anew() {
+        GtkWidget* window = GTK_WIDGET(window_);
         gtk_widget_hide(window);
         gtk_widget_show(window);
         // The new surface starts with the whole window taking clicks.
-        (void)self->set_click_through(self->click_through_);
-        return G_SOURCE_REMOVE;
+        (void)set_click_through(click_through_);
+        // The still goes once the new surface has drawn twice: its first
+        // frame may come before the web view has drawn into it.
+        frames_since_mapped_ = 0;
+        new_frame_clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window)));
+        new_frame_ = g_signal_connect_swapped(new_frame_clock_, "after-paint", G_CALLBACK(on_new_frame), this);
+    }
+
+    static void on_new_frame(gpointer surface) {
+        auto* self = static_cast<LayerSurface*>(surface);
+        if (++self->frames_since_mapped_ < frames_before_the_still_goes) return;
+        self->forget_new_frame();
+        self->still_.reset();
+    }
+
+    void forget_new_frame() {
+        if (new_frame_ == 0) return;
+        if (g_signal_handler_is_connected(new_frame_clock_, new_frame_) != FALSE) {
+            g_signal_handler_disconnect(new_frame_clock_, new_frame_);
+        }
+        g_clear_object(&new_frame_clock_);
+        new_frame_ = 0;
     }
 
     GtkWindow* window_;
     bool overlay_;
     bool click_through_ = false;
     guint release_check_ = 0;
+    static constexpr int frames_before_the_still_goes = 2;
+    std::unique_ptr<HudStill> still_;
+    GdkFrameClock* new_frame_clock_ = nullptr;  // held, as the still's
+    gulong new_frame_ = 0;
+    int frames_since_mapped_ = 0;
 };
 
 class WaylandDisplay final : public DisplayServer {
