@@ -560,10 +560,20 @@ def scenario_focus_given_back():
     check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
-def laid_over(width, height):
+def laid_over(width, height, x=0, y=0):
     state = probe("state")
-    return (state.get("x"), state.get("y"), state.get("width"), state.get("height")) == ("0", "0", str(width),
+    return (state.get("x"), state.get("y"), state.get("width"), state.get("height")) == (str(x), str(y), str(width),
                                                                                           str(height))
+
+
+def x_geometry(name):
+    """Where the X server has the window of that name: "X,Y WxH", or None."""
+    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % name], capture_output=True, text=True).stdout.split()
+    if not found:
+        return None
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], capture_output=True, text=True).stdout
+    fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return "%s,%s %sx%s" % (fields.get("X"), fields.get("Y"), fields.get("WIDTH"), fields.get("HEIGHT"))
 
 
 def scenario_display_change():
@@ -580,6 +590,9 @@ def scenario_display_change():
 
     def changed(*change):
         wine_output(os.environ["QV_WPROBE_EXE"], "move-away")
+        # The X server's word of the move comes back to Wine later, and
+        # would undo the overlay's new place if it came after it.
+        wait_until(lambda: x_geometry("Quorvane HUD") == "100,100 400x300", "the overlay moved away on the X side")
         subprocess.run([WINE, os.environ["QV_WPROBE_EXE"]] + list(change), check=True)
 
     changed("change-resolution", "1280", "720")
@@ -648,6 +661,36 @@ def document_script_answers(script):
                           env=dict(os.environ, QV_DOCUMENT_SCRIPT=script), timeout=30)
     check(done.returncode == 0, "the script did not run: " + done.stderr)
     return json.loads(done.stdout)
+
+
+def scenario_two_monitors():
+    # A borderless full-screen game on the second of two monitors has the
+    # foreground as the overlay starts: the overlay is laid over that one.
+    # The game moved to the first, the overlay follows it there, and back,
+    # in the mode the player left it in.
+    monitors = [line.split("=", 1)[1] for line in wine_output(os.environ["QV_WPROBE_EXE"], "monitors").split()]
+    check(monitors == ["0,0,1600,900", "1600,0,2880,720"], "Wine's monitors: %s" % monitors)
+    game = started_probe_window("game-on-monitor", "1")
+    overlay = Overlay()
+    wait_until(lambda: laid_over(1280, 720, 1600, 0), "the overlay laid over the game's monitor, the second",
+               on_timeout=lambda: str(probe("state")))
+    check(playing(), "not PLAYING at start: " + str(probe("state")))
+    first = started_probe_window("game-on-monitor", "0")
+    wait_until(lambda: laid_over(1600, 900), "the overlay laid over the game's monitor, the first",
+               on_timeout=lambda: str(probe("state")))
+    wine_output(os.environ["QV_WPROBE_EXE"], "tray", "lbuttonup")
+    wait_until(lambda: probe("state").get("transparent") == "0", "MOUSE ON after a left click")
+    first.kill()
+    first.wait()
+    again = started_probe_window("game-on-monitor", "1")
+    wait_until(lambda: laid_over(1280, 720, 1600, 0), "the overlay laid over the second monitor again",
+               on_timeout=lambda: str(probe("state")))
+    check(probe("state").get("transparent") == "0", "MOUSE ON did not stay: " + str(probe("state")))
+    for window in (again, game):
+        window.kill()
+        window.wait()
+    wine_output(os.environ["QV_WPROBE_EXE"], "close")
+    check(overlay.exit_code() == 0, "closing the window did not end with 0")
 
 
 def scenario_web_view():

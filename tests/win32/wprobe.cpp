@@ -16,6 +16,9 @@
 //                                 a notification area of its own where Wine's has ended, which says its taskbar
 //                                 was created, then "added=TOOLTIP" or "modified=TOOLTIP" for each icon's tooltip
 //                                 it takes, until ended
+//   wprobe monitors               each monitor, "monitor=LEFT,TOP,RIGHT,BOTTOM", in the system's order
+//   wprobe game-on-monitor N      a borderless full-screen window over monitor N (from 0) that takes the
+//                                 foreground, until ended
 //   wprobe topmost-game [TITLE]   a window, "probe game" or TITLE, that makes itself topmost and takes the
 //                                 foreground, until ended
 //   wprobe game-on-cue            says its process id ("pid=N"), then at each line on its input (the first
@@ -209,6 +212,42 @@ HWND game_window(const wchar_t* title) {
     HWND window = open_probe_window({game_class, game, title, WS_POPUP | WS_VISIBLE, 0, {200, 150, 1000, 750}});
     if (window != nullptr) take_the_foreground(window);
     return window;
+}
+
+// The monitors in the system's order, each "monitor=LEFT,TOP,RIGHT,BOTTOM".
+std::vector<RECT> monitors() {
+    std::vector<RECT> found;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT rect, LPARAM list) {
+            reinterpret_cast<std::vector<RECT>*>(list)->push_back(*rect);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+int print_monitors() {
+    for (const RECT& monitor : monitors()) {
+        std::printf("monitor=%ld,%ld,%ld,%ld\n", monitor.left, monitor.top, monitor.right, monitor.bottom);
+    }
+    return 0;
+}
+
+// A borderless full-screen game on the monitor of that index, in the
+// foreground, until ended.
+int game_on_monitor(const char* index) {
+    const std::vector<RECT> all = monitors();
+    const auto chosen = static_cast<std::size_t>(std::atoi(index));
+    if (chosen >= all.size()) {
+        std::fprintf(stderr, "wprobe: no monitor %s of %zu\n", index, all.size());
+        return 1;
+    }
+    HWND window =
+        open_probe_window({game_class, game, L"probe game on a monitor", WS_POPUP | WS_VISIBLE, 0, all[chosen]});
+    if (window == nullptr) return 1;
+    take_the_foreground(window);
+    return run_window(window);
 }
 
 int topmost_game(const char* title) {
@@ -512,6 +551,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "remove-icon") == 0) return remove_icon();
     if (argc >= 2 && std::strcmp(argv[1], "taskbar-created") == 0) return taskbar_created();
     if (argc >= 2 && std::strcmp(argv[1], "stand-in-notification-area") == 0) return stand_in_notification_area();
+    if (argc >= 2 && std::strcmp(argv[1], "monitors") == 0) return print_monitors();
+    if (argc >= 3 && std::strcmp(argv[1], "game-on-monitor") == 0) return game_on_monitor(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "topmost-game") == 0) return topmost_game(argc >= 3 ? argv[2] : "probe game");
     if (argc >= 2 && std::strcmp(argv[1], "game-on-cue") == 0) return game_on_cue();
     if (argc >= 2 && std::strcmp(argv[1], "z-order") == 0) return z_order();
