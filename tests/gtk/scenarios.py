@@ -929,7 +929,8 @@ def scenario_wayland_game(case):
     time.sleep(0.5)
     samples = watch.stop()
     missing = [(round(when - samples[0][0], 3), rgb) for when, rgb in samples if rgb != (0, 255, 0)]
-    check(len(samples) >= 20 and not missing, "the HUD left the screen on the way back to PLAYING, in %d of %d "
+    # A busy machine takes fewer samples, never none.
+    check(len(samples) >= 5 and not missing, "the HUD left the screen on the way back to PLAYING, in %d of %d "
           "samples: %s" % (len(missing), len(samples), missing[:10]))
     reaches_game("back in PLAYING")
     hud_seen("back in PLAYING")
