@@ -599,6 +599,26 @@ def scenario_transparency():
     check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
 
 
+def scenario_transparency_after_repaints():
+    # A half-transparent panel whose counter the page repaints 30 times: the
+    # repainted part stays as see-through as the rest, never painted over
+    # its last frame until it turns opaque.
+    hud_log = hud_server(os.path.join(HERE, "..", "..", "bench", "hud_page.html"))
+    start(["xcompmgr"])
+    Holder(["backdrop", "ff0000"])
+    overlay = Overlay()
+    wait_until(lambda: any(r.get("event") == "painted" for r in reports(hud_log)), "the page's 30 repaints",
+               timeout=20)
+    screen = Screen()
+    half_blue_over_red = ("srgb(128,0,128)", "srgb(127,0,128)", "purple")
+    wait_until(lambda: screen.take().pixel(420, 380) in half_blue_over_red, "the half-transparent panel on screen",
+               on_timeout=lambda: screen.pixel(420, 380))
+    inside = screen.pixel(420, 330)
+    check(inside in half_blue_over_red, "the repainted counter of the half-transparent panel shows " + inside)
+    keys("ctrl+shift+q")
+    check(overlay.exit_code() == 0, "Ctrl+Shift+Q did not end with 0")
+
+
 def scenario_over_the_game():
     hud_log = hud_server()
     game = desktop_beneath()

@@ -132,29 +132,11 @@ void bound_network_process(WebKitWebView* view, WebKitLoadEvent event, gpointer)
     }
 }
 
-// Whether the machine has a GPU the engine can draw with: a DRM render node.
-bool has_render_node() {
-    GDir* devices = g_dir_open("/dev/dri", 0, nullptr);
-    if (devices == nullptr) return false;
-    bool found = false;
-    for (const char* name = g_dir_read_name(devices); name != nullptr && !found; name = g_dir_read_name(devices)) {
-        found = g_str_has_prefix(name, "renderD");
-    }
-    g_dir_close(devices);
-    return found;
-}
-
 // The web view with its settings and the handlers that keep WebKit's own
 // pages and dropped files off the HUD.
 WebKitWebView* make_web_view(const WindowSettings& settings, WebKitWebContext* web_context,
                              WebKitUserContentManager* content) {
     WebKitSettings* web_settings = webkit_settings_new();
-    // Without a GPU, composited layers are drawn by Mesa's software GL, which
-    // costs the web process about 110 MiB and shows the same page as drawing
-    // without them; WebGL stays.
-    if (!has_render_node()) {
-        webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
     webkit_settings_set_enable_javascript(web_settings, settings.page_scripts);
     // A full-screen element would be drawn over a black backdrop across the
     // whole view: the page asks, and is refused.
