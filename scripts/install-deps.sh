@@ -18,8 +18,9 @@ run=(cmake ninja-build g++ pkg-config brotli libbrotli-dev libboost-url1.81-dev 
      libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri libx11-dev libxext-dev libxi-dev
      # a Wayland compositor's overlay layer
      libwayland-dev libgtk-layer-shell-dev
-     # the web process sandbox
-     bubblewrap xdg-dbus-proxy)
+     # the web process sandbox, and the accessibility bus it passes on to the page's process (without the bus
+     # the web process says it could not reach it, at each start)
+     bubblewrap xdg-dbus-proxy at-spi2-core)
 test=(libgtest-dev libgmock-dev xvfb x11-xkb-utils openbox xcompmgr xdotool dbus x11-utils x11-apps imagemagick
       python3-gi gir1.2-glib-2.0 openssl appstream desktop-file-utils
       # each desktop session's network of its own
