@@ -447,12 +447,18 @@ def launch(session, program, options, server, wait_for_map=True):
 # whose press and release come together (as macro keys and controllers send
 # them), and the tray item's Activate.
 TOGGLE_KINDS = ("key", "tap", "tray")
+# Beside them, in the same session and rounds: a bare Xlib client of the
+# probe's own that changes its input region at each press it grabbed, the
+# floor a toggle is held to.
+FLOOR = "floor"
 
 
 def time_toggles(session, process, options, kind, count):
     """The latencies (ms) of the toggles that acted, and how many presses did not."""
     if kind == "tap":
         argv = [options.probe, "key-taps", TITLE, "grave", str(count), str(options.toggle_gap_ms), "0"]
+    elif kind == FLOOR:
+        argv = [options.probe, "shape-floor", str(count), str(options.toggle_gap_ms)]
     else:
         argv = [options.probe, kind + "-toggles", TITLE]
         if kind == "tray":
@@ -476,7 +482,7 @@ def startup_run(program, round_number, options, server, work):
         members = tree_members(process.pid)
         run["memory"] = memory_of_tree(process.pid)
         if program.key == "ours" and options.toggles_per_round > 0:
-            for kind in TOGGLE_KINDS:
+            for kind in TOGGLE_KINDS + (FLOOR,):
                 run[kind + "_toggles_ms"], run[kind + "_lost"] = time_toggles(session, process, options, kind,
                                                                                 options.toggles_per_round)
         if process.poll() is not None:
@@ -533,6 +539,24 @@ def idle_round(programs, round_number, options, server, work):
                 "threads_gone": gone,
             }
             results[program.key]["wakeups_per_s"] = results[program.key]["wakeups"] / seconds
+        # Ours again in MOUSE ON, over as many seconds, once its toggle and
+        # the page's focus have settled.
+        for (program, process), session in zip(running, sessions):
+            if program.key != "ours":
+                continue
+            toggled = session.start([options.probe, "key-toggles", TITLE, "1", "0"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True)
+            if toggled.wait(30) != 0:
+                raise Failure("the toggle into MOUSE ON failed: " + toggled.stderr.read().strip())
+            time.sleep(5)
+            mouse_on_before = thread_switches(process.pid)
+            started = time.monotonic()
+            time.sleep(options.idle_seconds)
+            woken = switches_between(mouse_on_before, thread_switches(process.pid))
+            results[program.key]["mouse_on_wakeups"] = sum(thread["voluntary"] for thread in woken)
+            results[program.key]["mouse_on_seconds"] = time.monotonic() - started
+            results[program.key]["mouse_on_wakeups_per_s"] = (results[program.key]["mouse_on_wakeups"] /
+                                                              results[program.key]["mouse_on_seconds"])
         for program, process in running:
             end_process(process, tree_members(process.pid))
         return results
@@ -773,6 +797,7 @@ def figures_of(data, keys):
         "processes": per_program(lambda run: len(run["memory"]["processes"]), runs),
         "settle_wakeups": per_program(lambda entry: entry["settle_wakeups"], idle),
         "wakeups_per_s": per_program(lambda entry: entry["wakeups_per_s"], idle),
+        "mouse_on_wakeups_per_s": per_program(lambda entry: entry.get("mouse_on_wakeups_per_s"), idle),
         "host_cpu_ms": per_program(lambda entry: entry["host_cpu_ms"] * 60 / entry["seconds"], idle),
         "tree_cpu_ms": per_program(lambda entry: entry["tree_cpu_ms"] * 60 / entry["seconds"], idle),
     }
@@ -781,7 +806,7 @@ def figures_of(data, keys):
 def toggle_figures(runs):
     """Our toggle latencies of each kind, over all rounds and round by round."""
     toggles = {}
-    for kind in TOGGLE_KINDS:
+    for kind in TOGGLE_KINDS + (FLOOR,):
         ours = [run for run in runs if run["program"] == "ours" and run.get(kind + "_toggles_ms")]
         samples = [value for run in ours for value in run[kind + "_toggles_ms"]]
         toggles[kind] = {"n": len(samples), "p50": percentile(samples, 0.5), "p99": percentile(samples, 0.99),
@@ -817,10 +842,20 @@ def judge_targets(data, figures, toggles):
     target("toggle p99 ≤ 1 ms", key["n"] > 0 and key["p99"] <= 1.0 and (tray["n"] == 0 or tray["p99"] <= 1.0),
            "key %s ms, tray %s ms, over %d + %d toggles" % (fmt(key["p99"], 3), fmt(tray["p99"], 3), key["n"],
                                                             tray["n"]))
+    floor = toggles[FLOOR]
+    over_floor = [t["p99"] / floor["p99"] for t in (key, tap) if t["n"] > 0 and floor["n"] > 0]
+    target("toggle p99 (key and tap) ≤ 1.2 × the bare Xlib client's", bool(over_floor) and max(over_floor) <= 1.2,
+           "key %s ×, tap %s × the floor's p99 of %s ms" %
+           (fmt(key["p99"] / floor["p99"], 2) if floor["n"] and key["n"] else "—",
+            fmt(tap["p99"] / floor["p99"], 2) if floor["n"] and tap["n"] else "—", fmt(floor["p99"], 3)))
     ours_idle = [entry for entry in data["idle_rounds"] if entry["program"] == "ours"]
     wakeups = sum(entry["wakeups"] for entry in ours_idle)
     target("0 wakeups per second of the host process while idle", bool(ours_idle) and wakeups == 0,
            "%d wakeups in %d s" % (wakeups, sum(entry["seconds"] for entry in ours_idle)))
+    mouse_on = sum(entry.get("mouse_on_wakeups", 0) for entry in ours_idle)
+    target("0 wakeups per second of the host process while idle in MOUSE ON",
+           bool(ours_idle) and all("mouse_on_wakeups" in entry for entry in ours_idle) and mouse_on == 0,
+           "%d wakeups in %d s" % (mouse_on, sum(entry.get("mouse_on_seconds", 0) for entry in ours_idle)))
     target("stripped binary ≤ 400 KiB", data["size"]["ours"] <= 400 * 1024,
            "%s KiB" % fmt(data["size"]["ours"] / 1024, 1))
     return targets
@@ -867,6 +902,7 @@ def comparison_table(data, figures, toggles, options):
             ("processes in the tree", "processes", 0),
             ("wakeups of the host process in the %d s after the start-ups" % options.idle_settle, "settle_wakeups", 0),
             ("idle wakeups of the host process (per s)", "wakeups_per_s", 2),
+            ("idle wakeups of the host process in MOUSE ON (per s)", "mouse_on_wakeups_per_s", 2),
             ("idle CPU time of the host process (ms per 60 s)", "host_cpu_ms", 0),
             ("idle CPU time, whole tree (ms per 60 s)", "tree_cpu_ms", 0)):
         cells = [spread(figures[figure][key], digits) for key in keys]
@@ -877,7 +913,8 @@ def comparison_table(data, figures, toggles, options):
                 " | ".join(fmt(data["size"][key] / 1024, 1) for key in keys))
     for kind, name in (("key", "toggle, XTest key press → ShapeNotify"),
                        ("tap", "toggle, XTest tap (press and release together) → ShapeNotify"),
-                       ("tray", "toggle, tray Activate → ShapeNotify")):
+                       ("tray", "toggle, tray Activate → ShapeNotify"),
+                       (FLOOR, "the floor: a bare Xlib client's own input region, XTest key press → ShapeNotify")):
         t = toggles[kind]
         cells = ["p50 %s, p99 %s, max %s (n = %d, %d lost)" % (fmt(t["p50"], 3), fmt(t["p99"], 3), fmt(t["max"], 3),
                                                                t["n"], t["lost"])]
@@ -952,7 +989,7 @@ def write_raw_figures(data, out_dir):
     with open(os.path.join(out_dir, "toggles.csv"), "w") as f:
         f.write("round,kind,latency_ms\n")
         for run in data["startup_runs"]:
-            for kind in TOGGLE_KINDS:
+            for kind in TOGGLE_KINDS + (FLOOR,):
                 for value in run.get(kind + "_toggles_ms", []):
                     f.write("%d,%s,%.4f\n" % (run["round"], kind, value))
     with open(os.path.join(out_dir, "raw.json"), "w") as f:

@@ -21,6 +21,9 @@
 //   qv-bench-probe tray-toggles TITLE PID COUNT GAP_MS
 //       the same, each toggle an Activate call to the StatusNotifierItem of
 //       process PID on the session bus
+//   qv-bench-probe shape-floor COUNT GAP_MS
+//       the same for a bare Xlib client of the probe's own that sets its input
+//       region at each press of F12 it grabbed: the floor of a toggle
 //   qv-bench-probe backdrop RRGGBB
 //       a full-screen window of one colour beneath everything, kept until
 //       stdin closes
@@ -312,6 +315,55 @@ std::optional<std::string> tray_name(GDBusConnection* bus, long pid) {
     return std::nullopt;
 }
 
+// The floor a toggle is held to: a bare Xlib client of its own, a window
+// with a passive grab of F12, that sets its own input region at each press.
+// Each press through XTest is timed as key-toggles times the overlay's, to
+// the ShapeNotify another connection sees.
+int shape_floor(long count, long gap_ms) {
+    Display* display = open_display();
+    Display* client = XOpenDisplay(nullptr);
+    if (client == nullptr) return exit_usage;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window window = XCreateWindow(client, DefaultRootWindow(client), 0, 0, 200, 200, 0, CopyFromParent,
+                                          InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(client, window);
+    const KeyCode key = XKeysymToKeycode(display, XK_F12);
+    XGrabKey(client, key, AnyModifier, DefaultRootWindow(client), False, GrabModeAsync, GrabModeAsync);
+    XSync(client, False);
+    const std::optional<int> shape_event = follow_input_shape(display, window);
+    if (!shape_event) return exit_usage;
+    XRectangle whole{0, 0, 200, 200};
+    bool taking = true;
+    for (long i = 0; i < count; ++i) {
+        drop_stale_events(display);
+        const std::int64_t start = now_ns();
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XFlush(display);
+        XEvent event;
+        bool pressed = false;
+        while (!pressed && next_event(client, &event, 2000)) pressed = event.type == KeyPress;
+        if (!pressed) {
+            std::cerr << "qv-bench-probe: the floor client saw no press " << i << "\n";
+            return exit_timeout;
+        }
+        taking = !taking;
+        XShapeCombineRectangles(client, window, ShapeInput, 0, 0, &whole, taking ? 1 : 0, ShapeSet, Unsorted);
+        XFlush(client);
+        const std::optional<std::int64_t> seen = input_shape_changed(display, window, *shape_event, 2000);
+        if (!seen) {
+            std::cerr << "qv-bench-probe: the floor client's press " << i << " changed no input region\n";
+            return exit_timeout;
+        }
+        std::cout << (*seen - start) << "\n";
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+        sleep_ms(gap_ms);
+    }
+    std::cout.flush();
+    return 0;
+}
+
 int wait_for_stdin_to_close() {
     std::cout << "ready" << std::endl;
     std::string ignored;
@@ -339,7 +391,7 @@ int backdrop(const char* colour) {
 int usage() {
     std::cerr << "usage: qv-bench-probe map-watch MIN_SIZE | key-toggles TITLE COUNT GAP_MS |\n"
                  "       key-taps TITLE COMBINATION COUNT GAP_MS HOLD_MS [MAX_LOST] |\n"
-                 "       tray-toggles TITLE PID COUNT GAP_MS | backdrop RRGGBB\n";
+                 "       tray-toggles TITLE PID COUNT GAP_MS | shape-floor COUNT GAP_MS | backdrop RRGGBB\n";
     return exit_usage;
 }
 
@@ -350,6 +402,9 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (command == "map-watch" && argc == 3) return map_watch(std::strtol(argv[2], nullptr, 10));
     if (command == "backdrop" && argc == 3) return backdrop(argv[2]);
+    if (command == "shape-floor" && argc == 4) {
+        return shape_floor(std::strtol(argv[2], nullptr, 10), std::strtol(argv[3], nullptr, 10));
+    }
     if (command == "key-toggles" && argc == 5) {
         Display* display = open_display();
         const ::Window window = wait_for_titled(display, argv[2]);

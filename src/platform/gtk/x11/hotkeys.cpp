@@ -374,6 +374,9 @@ Result<std::unique_ptr<X11Hotkeys>> X11Hotkeys::create(const std::string& displa
     state->source.reset(g_source_new(&display_source_funcs, sizeof(DisplaySource)));
     reinterpret_cast<DisplaySource*>(state->source.get())->state = state.get();
     g_source_add_unix_fd(state->source.get(), ConnectionNumber(state->display.get()), G_IO_IN);
+    // A press ready with other work of the same turn of the loop (the web
+    // view's messages, a frame) is dispatched first.
+    g_source_set_priority(state->source.get(), G_PRIORITY_HIGH);
     g_source_attach(state->source.get(), g_main_context_get_thread_default());
 
     return std::unique_ptr<X11Hotkeys>(new X11Hotkeys(std::move(state)));
