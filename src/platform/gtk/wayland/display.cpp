@@ -22,6 +22,21 @@ namespace {
 // it go, before the surface is mapped anew.
 constexpr guint keyboard_release_ms = 100;
 
+// A layer surface above every window, full-screen ones included (the top
+// layer is under them), over the whole output, panels included, without
+// the keyboard.
+void lay_over_the_output(GtkWindow* window, const char* name) {
+    gtk_layer_init_for_window(window);
+    gtk_layer_set_namespace(window, name);
+    gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
+    for (const GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
+                                         GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
+        gtk_layer_set_anchor(window, edge, TRUE);
+    }
+    gtk_layer_set_exclusive_zone(window, -1);
+    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+}
+
 // A still of the HUD as it last drew, on a surface of its own above it,
 // that takes neither the keyboard nor the pointer: while the HUD's own
 // surface is unmapped and mapped anew, the still shows in its place, so that
@@ -46,16 +61,7 @@ public:
             gtk_widget_set_visual(window_, clear);
         }
         gtk_widget_set_app_paintable(window_, TRUE);
-        auto* layer = GTK_WINDOW(window_);
-        gtk_layer_init_for_window(layer);
-        gtk_layer_set_namespace(layer, "quorvane-overlay-still");
-        gtk_layer_set_layer(layer, GTK_LAYER_SHELL_LAYER_OVERLAY);
-        for (const GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
-                                             GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
-            gtk_layer_set_anchor(layer, edge, TRUE);
-        }
-        gtk_layer_set_exclusive_zone(layer, -1);
-        gtk_layer_set_keyboard_mode(layer, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        lay_over_the_output(GTK_WINDOW(window_), "quorvane-overlay-still");
         g_signal_connect(window_, "draw", G_CALLBACK(draw), this);
         gtk_widget_realize(window_);
         clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window_)));
@@ -103,18 +109,8 @@ public:
     LayerSurface(GtkWindow* window, const WindowSettings& settings)
         : window_(window), overlay_(settings.always_on_top) {
         if (!overlay_) return;
-        // Above every window, full-screen ones included (the top layer is
-        // under them), over the whole output, panels included, and without
-        // the keyboard until MOUSE ON.
-        gtk_layer_init_for_window(window);
-        gtk_layer_set_namespace(window, "quorvane-overlay");
-        gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
-        for (const GtkLayerShellEdge edge : {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
-                                             GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM}) {
-            gtk_layer_set_anchor(window, edge, TRUE);
-        }
-        gtk_layer_set_exclusive_zone(window, -1);
-        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        // Without the keyboard until MOUSE ON.
+        lay_over_the_output(window, "quorvane-overlay");
     }
 
     Status set_click_through(bool on) override {
