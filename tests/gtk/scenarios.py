@@ -276,8 +276,9 @@ class Screen:
         return out.strip()
 
 
-def kwin_screenshot(path):
-    """The whole screen through KWin's ScreenShot2, which writes the raw image into a pipe of ours."""
+def kwin_capture(x, y, width, height):
+    """An area of the screen through KWin's ScreenShot2, which writes the raw image into a pipe of ours: the
+    image's description, and its bytes (QImage's 32-bit formats lie in memory as B, G, R, A)."""
     import threading
     reading, writing = os.pipe()
     data = []
@@ -286,15 +287,19 @@ def kwin_screenshot(path):
     fds = Gio.UnixFDList.new_from_array([writing])
     result, _ = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_with_unix_fd_list_sync(
         "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
-        GLib.Variant("(iiuua{sv}h)", (0, 0, 1600, 900, {}, 0)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE,
-        10000, fds, None)
+        GLib.Variant("(iiuua{sv}h)", (x, y, width, height, {}, 0)), GLib.VariantType("(a{sv})"),
+        Gio.DBusCallFlags.NONE, 10000, fds, None)
     del fds  # closes our copy of the writing end, so that the reader sees the end
     reader.join(10)
-    image = result.unpack()[0]
+    return result.unpack()[0], data[0]
+
+
+def kwin_screenshot(path):
+    """The whole screen through KWin's ScreenShot2."""
+    image, pixels = kwin_capture(0, 0, 1600, 900)
     raw = path + ".raw"
     with open(raw, "wb") as out:
-        out.write(data[0])
-    # QImage's 32-bit formats lie in memory as B, G, R, A.
+        out.write(pixels)
     subprocess.run(["/usr/bin/convert", "-size", "%dx%d" % (image["stride"] // 4, image["height"]), "-depth", "8",
                     "bgra:" + raw, "-crop", "%dx%d+0+0" % (image["width"], image["height"]), "-alpha", "off",
                     path], check=True)
@@ -302,15 +307,7 @@ def kwin_screenshot(path):
 
 def kwin_pixel(x, y):
     """One pixel of the screen, (r, g, b), through KWin's ScreenShot2: a few milliseconds a call."""
-    reading, writing = os.pipe()
-    fds = Gio.UnixFDList.new_from_array([writing])
-    Gio.bus_get_sync(Gio.BusType.SESSION, None).call_with_unix_fd_list_sync(
-        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
-        GLib.Variant("(iiuua{sv}h)", (x, y, 1, 1, {}, 0)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE,
-        10000, fds, None)
-    del fds
-    with os.fdopen(reading, "rb") as image:
-        blue, green, red = image.read(4)[:3]  # B, G, R, A in memory
+    blue, green, red = kwin_capture(x, y, 1, 1)[1][:3]
     return red, green, blue
 
 

@@ -1093,24 +1093,23 @@ def scripted_runtime_installed(version=RUNTIME_VERSION):
         shutil.rmtree(unix_path(root), ignore_errors=True)
 
 
-def scenario_installed_runtime_first():
-    # A runtime installed, and a WebView2Loader.dll beside the program: the
-    # installed runtime's library starts the web view, and the loader is left alone.
-    with scripted_runtime_installed():
-        overlay = started_scripted_overlay()
-        started_through = [line.split()[0] for line in overlay.log() if line.startswith("Create")
-                           and "Environment" in line]
-        check(started_through == ["CreateWebViewEnvironmentWithOptionsInternal"],
-              "the environment was started through: %s" % started_through)
-        closed(overlay)
-
-
 def environment_started_through(overlay):
     """The entry point the host started the environment through, and the library that had it."""
     log = overlay.log()
     entry_points = [line.split()[0] for line in log if line.startswith("Create") and "Environment" in line]
     libraries = [line.split(" ", 1)[1].lower() for line in log if line.startswith("library ")]
     return list(zip(entry_points, libraries))
+
+
+def scenario_installed_runtime_first():
+    # A runtime installed, and a WebView2Loader.dll beside the program: the
+    # installed runtime's library starts the web view, and the loader is left alone.
+    with scripted_runtime_installed():
+        overlay = started_scripted_overlay()
+        started_through = [entry_point for entry_point, _ in environment_started_through(overlay)]
+        check(started_through == ["CreateWebViewEnvironmentWithOptionsInternal"],
+              "the environment was started through: %s" % started_through)
+        closed(overlay)
 
 
 def scenario_runtime_before_known_entry_point():

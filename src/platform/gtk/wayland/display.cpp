@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,25 @@ void lay_over_the_output(GtkWindow* window, const char* name) {
     gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
 }
 
+// A handler of a window's after-paint, held with the window's frame clock:
+// the clock goes as the window unrealizes, and drops its handlers itself.
+class AfterPaint {
+public:
+    AfterPaint(GtkWidget* window, GCallback handler, gpointer data)
+        : clock_(GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window)))),
+          handler_(g_signal_connect_swapped(clock_, "after-paint", handler, data)) {}
+    ~AfterPaint() {
+        if (g_signal_handler_is_connected(clock_, handler_) != FALSE) g_signal_handler_disconnect(clock_, handler_);
+        g_object_unref(clock_);
+    }
+    AfterPaint(const AfterPaint&) = delete;
+    AfterPaint& operator=(const AfterPaint&) = delete;
+
+private:
+    GdkFrameClock* clock_;
+    gulong handler_;
+};
+
 // A still of the HUD as it last drew, on a surface of its own above it,
 // that takes neither the keyboard nor the pointer: while the HUD's own
 // surface is unmapped and mapped anew, the still shows in its place, so that
@@ -64,19 +84,14 @@ public:
         lay_over_the_output(GTK_WINDOW(window_), "quorvane-overlay-still");
         g_signal_connect(window_, "draw", G_CALLBACK(draw), this);
         gtk_widget_realize(window_);
-        clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window_)));
-        after_paint_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(on_painted), this);
+        painted_.emplace(window_, G_CALLBACK(on_painted), this);
         gtk_widget_show(window_);
         cairo_region_t* nothing = cairo_region_create();
         gtk_widget_input_shape_combine_region(window_, nothing);
         cairo_region_destroy(nothing);
     }
     ~HudStill() {
-        // The clock drops its handlers itself when its window goes first.
-        if (after_paint_ != 0 && g_signal_handler_is_connected(clock_, after_paint_) != FALSE) {
-            g_signal_handler_disconnect(clock_, after_paint_);
-        }
-        g_object_unref(clock_);
+        painted_.reset();
         gtk_widget_destroy(window_);
         cairo_surface_destroy(image_);
     }
@@ -92,16 +107,14 @@ private:
     }
     static void on_painted(gpointer still) {
         auto* self = static_cast<HudStill*>(still);
-        g_signal_handler_disconnect(self->clock_, self->after_paint_);
-        self->after_paint_ = 0;
+        self->painted_.reset();
         std::exchange(self->on_shown_, nullptr)();
     }
 
     std::function<void()> on_shown_;
     cairo_surface_t* image_ = nullptr;
     GtkWidget* window_ = nullptr;
-    GdkFrameClock* clock_ = nullptr;  // held: the window's goes as it unrealizes
-    gulong after_paint_ = 0;
+    std::optional<AfterPaint> painted_;
 };
 
 class LayerSurface final : public Surface {
@@ -165,7 +178,6 @@ public:
 
     ~LayerSurface() override {
         if (release_check_ != 0) g_source_remove(release_check_);
-        forget_new_frame();
     }
     LayerSurface(const LayerSurface&) = delete;
     LayerSurface& operator=(const LayerSurface&) = delete;
@@ -195,24 +207,14 @@ private:
         // The still goes once the new surface has drawn twice: its first
         // frame may come before the web view has drawn into it.
         frames_since_mapped_ = 0;
-        new_frame_clock_ = GDK_FRAME_CLOCK(g_object_ref(gtk_widget_get_frame_clock(window)));
-        new_frame_ = g_signal_connect_swapped(new_frame_clock_, "after-paint", G_CALLBACK(on_new_frame), this);
+        new_frame_.emplace(window, G_CALLBACK(on_new_frame), this);
     }
 
     static void on_new_frame(gpointer surface) {
         auto* self = static_cast<LayerSurface*>(surface);
         if (++self->frames_since_mapped_ < frames_before_the_still_goes) return;
-        self->forget_new_frame();
+        self->new_frame_.reset();
         self->still_.reset();
-    }
-
-    void forget_new_frame() {
-        if (new_frame_ == 0) return;
-        if (g_signal_handler_is_connected(new_frame_clock_, new_frame_) != FALSE) {
-            g_signal_handler_disconnect(new_frame_clock_, new_frame_);
-        }
-        g_clear_object(&new_frame_clock_);
-        new_frame_ = 0;
     }
 
     GtkWindow* window_;
@@ -221,8 +223,7 @@ private:
     guint release_check_ = 0;
     static constexpr int frames_before_the_still_goes = 2;
     std::unique_ptr<HudStill> still_;
-    GdkFrameClock* new_frame_clock_ = nullptr;  // held, as the still's
-    gulong new_frame_ = 0;
+    std::optional<AfterPaint> new_frame_;
     int frames_since_mapped_ = 0;
 };
 
