@@ -925,15 +925,20 @@ def scenario_wayland_game(case):
     # call has returned.
     wait_until(lambda: (compositor.click(150, 150), [r for r in reports(hud_log) if r["event"] == "click"])[1],
                "a click on the HUD page in MOUSE ON")
-    events = len(game.events("button")), len(game.events("key"))
+    # The clicks on the panel that came before the new input region may
+    # still reach the game, and the game may say so later: what counts is the
+    # click on what the page left clear and the keys.
+    def sent_in_mouse_on():
+        return len([e for e in game.events("button") if e.split()[1:] == ["1000", "600"]]), len(game.events("key"))
+
+    events = sent_in_mouse_on()
     compositor.click(1000, 600)
     wait_until(lambda: len([r for r in reports(hud_log) if r["event"] == "click"]) >= 2,
                "a click on what the page left clear to reach the page")
     compositor.type("hud")
     wait_until(lambda: page_typed(hud_log) == "hud", "the keys typed in MOUSE ON to reach the HUD page",
                on_timeout=lambda: page_typed(hud_log))
-    check((len(game.events("button")), len(game.events("key"))) == events,
-          "the game got input in MOUSE ON: " + game.output())
+    check(sent_in_mouse_on() == events, "the game got input in MOUSE ON: " + game.output())
     hud_seen("in MOUSE ON")
     # The HUD stays on screen in every frame on the way back to PLAYING,
     # while the compositor is made to give the keyboard back.
