@@ -7,6 +7,7 @@
 #include "platform/gtk/x11/xlib.hpp"
 // clang-format on
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -100,8 +101,8 @@ void draw_without_window_manager(GtkWidget* window, gpointer) {
 
 class X11Surface final : public Surface {
 public:
-    X11Surface(GtkWindow* window, const WindowSettings& settings)
-        : window_(window), unmanaged_(settings.always_on_top) {
+    X11Surface(GtkWindow* window, const WindowSettings& settings, std::weak_ptr<X11Hotkeys> hotkeys)
+        : window_(window), unmanaged_(settings.always_on_top), hotkeys_(std::move(hotkeys)) {
         if (settings.transparent) painted_shape_ = PaintedShape::follow(GTK_WIDGET(window));
         if (unmanaged_) {
             // A utility window, not a normal one: an XWayland compositor
@@ -152,6 +153,8 @@ public:
     Status take_keyboard() override {
         GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
         if (gdk_window == nullptr) return failure("the window is not realized");
+        // A shortcut's press may still hold the keyboard in the server.
+        if (auto hotkeys = hotkeys_.lock()) hotkeys->confirm_keyboard_release();
         if (!unmanaged_) {
             // A shortcut reaches us through our own X connection, so GTK
             // knows no current event; the server's time is the one the
@@ -160,7 +163,9 @@ public:
             return {};
         }
         gdk_window_raise(gdk_window);
-        return grab_keyboard(gdk_window);
+        auto grabbed = grab_keyboard(gdk_window);
+        if (auto hotkeys = hotkeys_.lock()) hotkeys->set_keyboard_held_by_overlay(grabbed.has_value());
+        return grabbed;
     }
 
     Result<std::optional<PhysicalRect>> focused_full_screen_window() override {
@@ -171,13 +176,16 @@ public:
         // The focus never left the game: the end of the grab gives it the
         // keys again. A managed window was given the focus by the window
         // manager, which gives it on as it sees fit.
-        if (unmanaged_) gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
+        if (!unmanaged_) return {};
+        if (auto hotkeys = hotkeys_.lock()) hotkeys->set_keyboard_held_by_overlay(false);
+        gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
         return {};
     }
 
 private:
     GtkWindow* window_;
     bool unmanaged_;
+    std::weak_ptr<X11Hotkeys> hotkeys_;
     std::unique_ptr<PaintedShape> painted_shape_;
 };
 
@@ -230,7 +238,7 @@ public:
     }
 
     std::unique_ptr<Surface> attach_surface(GtkWindow* window, const WindowSettings& settings) override {
-        return std::make_unique<X11Surface>(window, settings);
+        return std::make_unique<X11Surface>(window, settings, hotkeys_);
     }
 
 private:
@@ -255,7 +263,7 @@ private:
                    : GDK_FILTER_CONTINUE;
     }
 
-    std::unique_ptr<X11Hotkeys> hotkeys_;
+    std::shared_ptr<X11Hotkeys> hotkeys_;
     std::unique_ptr<FocusedWindowWatch> focused_window_;
     int xinput_opcode_ = -1;
 };

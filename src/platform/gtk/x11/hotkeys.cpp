@@ -197,6 +197,12 @@ struct X11Hotkeys::State {
     // A shortcut's raw press waits for the queue to be read: if its passive
     // grab fired, the grab's own press comes in the same batch and wins.
     std::optional<std::pair<KeyCode, ShortcutRecord>> raw_press_waiting;
+    // The passive grab's keyboard was let go of and the server may not have
+    // done it yet.
+    bool keyboard_release_unconfirmed = false;
+    // No passive grab fires while a client holds the keyboard, and in MOUSE
+    // ON the overlay's window does.
+    bool keyboard_held_by_overlay = false;
 };
 
 namespace {
@@ -223,6 +229,10 @@ void apply_waiting_press(X11Hotkeys::State& state) {
     }
 }
 
+void confirm_keyboard_release(X11Hotkeys::State& state) {
+    if (std::exchange(state.keyboard_release_unconfirmed, false)) XSync(state.display.get(), False);
+}
+
 void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
     const auto keycode = static_cast<KeyCode>(event.keycode);
     if (state.raw_press_waiting && state.raw_press_waiting->first == keycode) {
@@ -236,11 +246,15 @@ void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
     if (state.xinput_opcode >= 0) {
         // The passive grab holds the keyboard until the key comes up, and a
         // toggle into MOUSE ON takes the keyboard with a grab of its own: let
-        // go first. The raw release still tells when the key comes up.
+        // go first. The raw release still tells when the key comes up. The
+        // toggle's input region goes out before the server is waited for:
+        // only the grab has to come after the release.
         XUngrabKeyboard(state.display.get(), event.time);
-        XSync(state.display.get(), False);
+        XFlush(state.display.get());
+        state.keyboard_release_unconfirmed = true;
     }
     press(state, keycode, *record);
+    confirm_keyboard_release(state);
 }
 
 void on_key_release(X11Hotkeys::State& state, KeyCode keycode) {
@@ -258,6 +272,23 @@ unsigned int raw_modifiers(const X11Hotkeys::State& state) {
     return modifiers & shortcut_modifier_mask;
 }
 
+// Looks through Xlib's queue, after reading what the socket holds, without
+// taking anything out of it.
+bool key_press_queued(Display* display, KeyCode keycode) {
+    struct Search {
+        KeyCode keycode = 0;
+        bool found = false;
+    } search{keycode};
+    const auto look = [](Display*, XEvent* event, XPointer argument) -> Bool {
+        auto& wanted = *reinterpret_cast<Search*>(argument);
+        if (event->type == KeyPress && event->xkey.keycode == wanted.keycode) wanted.found = true;
+        return False;
+    };
+    XEvent unused;
+    XCheckIfEvent(display, &unused, look, reinterpret_cast<XPointer>(&search));
+    return search.found;
+}
+
 void on_raw_key(X11Hotkeys::State& state, const XIRawEvent& event) {
     apply_waiting_press(state);
     const auto keycode = static_cast<KeyCode>(event.detail);
@@ -270,9 +301,15 @@ void on_raw_key(X11Hotkeys::State& state, const XIRawEvent& event) {
     const ShortcutRecord* record = registered_as(state, keycode, raw_modifiers(state));
     state.raw_pressed.set(keycode);
     if (record == nullptr) return;
+    if (state.keyboard_held_by_overlay) {
+        press(state, keycode, *record);
+        return;
+    }
     // Everything the server made of this press is in the queue after a
-    // round trip, the passive grab's own press included if it fired.
-    XSync(state.display.get(), False);
+    // round trip, the passive grab's own press included if it fired. The
+    // server sends that press with the raw one, so it is most often read
+    // already, and the round trip is needed only when it is not.
+    if (!key_press_queued(state.display.get(), keycode)) XSync(state.display.get(), False);
     state.raw_press_waiting.emplace(keycode, *record);
 }
 
@@ -385,6 +422,10 @@ Result<std::unique_ptr<X11Hotkeys>> X11Hotkeys::create(const std::string& displa
 X11Hotkeys::X11Hotkeys(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Hotkeys::~X11Hotkeys() = default;
+
+void X11Hotkeys::confirm_keyboard_release() { qv::gtk::confirm_keyboard_release(*state_); }
+
+void X11Hotkeys::set_keyboard_held_by_overlay(bool held) { state_->keyboard_held_by_overlay = held; }
 
 bool X11Hotkeys::is_shortcut(unsigned int keycode, unsigned int state) const {
     return keycode <= 255 &&

@@ -31,6 +31,18 @@ public:
     // registered combinations, whatever the state of CapsLock and NumLock.
     [[nodiscard]] bool is_shortcut(unsigned int keycode, unsigned int state) const;
 
+    // A shortcut's press lets go of the keyboard its passive grab took
+    // without waiting for the server, so that the toggle's input region goes
+    // out first. A keyboard grab over another connection comes after this,
+    // or the server may find the keyboard still held.
+    void confirm_keyboard_release();
+
+    // Whether the overlay's window holds the keyboard with a grab of its own.
+    // Then no passive grab can fire, and a shortcut's raw press acts at once
+    // instead of a round trip later. Said wrongly, a press still acts once;
+    // its key only stays grabbed until it comes up.
+    void set_keyboard_held_by_overlay(bool held);
+
     ~X11Hotkeys();
     X11Hotkeys(const X11Hotkeys&) = delete;
     X11Hotkeys& operator=(const X11Hotkeys&) = delete;
