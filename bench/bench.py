@@ -21,9 +21,10 @@ from a tray Activate call on the session bus, to the change of the
 overlay's input region (ShapeNotify). Idle rounds start the three on three
 displays, let their start-ups settle, and count over the same seconds each
 host process's voluntary context switches (its wakeups) and CPU time. A
-last run takes a screenshot of the overlay over a red window under a
-compositor, after the page has repainted part of a half-transparent panel
-30 times.
+few runs of ours with one of WebKit's tunables each (TUNABLES) show what
+each moves. A last run takes a screenshot of the overlay over a red window
+under a compositor, after the page has repainted part of a half-transparent
+panel 30 times.
 
 Everything it starts is ended by its PID. It writes results.md, runs.csv,
 idle.csv, toggles.csv, raw.json, chart.png and transparency.png to --out.
@@ -288,11 +289,11 @@ class Session:
             self.close()
             raise
 
-    def start(self, argv, log_name=None, **kwargs):
+    def start(self, argv, log_name=None, extra_env=None, **kwargs):
         if log_name is not None:
             kwargs.setdefault("stdout", open(os.path.join(self.root, log_name + ".log"), "w"))
             kwargs.setdefault("stderr", subprocess.STDOUT)
-        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        process = subprocess.Popen(argv, env=dict(self.env, **(extra_env or {})), **kwargs)
         self.started.append(process)
         return process
 
@@ -367,6 +368,7 @@ class Program:
         self.key = key
         self.label = label
         self.host_name = host_name  # what the host process is called in the results
+        self.env = {}
 
     def argv(self, session, options):
         raise NotImplementedError
@@ -413,7 +415,36 @@ class Chromium(Program):
                 "--start-fullscreen"]
 
 
-PROGRAMS = {program.key: program for program in (Ours(), MiniBrowser(), Chromium())}
+class Tunable(Ours):
+    """Ours with one of WebKit's tunables set, through the environment WebKit
+    reads, or one the benchmark's overlay reads for a setting of the web
+    context."""
+
+    def __init__(self, key, label, env, verdict):
+        super().__init__()
+        self.key = "ours+" + key
+        self.label = "ours " + label
+        self.env = env
+        self.verdict = verdict  # what the program does with it, and why
+
+
+# Each measured in the same rounds as the rest: what it moves, and what the
+# program makes of that.
+TUNABLES = (
+    Tunable("no_sandbox", "without the sandbox", {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"},
+            "what the sandbox's helpers (bubblewrap, the D-Bus proxy) cost; the HUD keeps its sandbox"),
+    Tunable("never_accelerated", "never accelerated", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"},
+            "left out: WebKitGTK 2.50 then paints each repaint of a transparent page over the last one, and a "
+            "repainted half-transparent part turns opaque"),
+    Tunable("cpu_painting", "painting its layers on the CPU", {"WEBKIT_SKIA_ENABLE_CPU_RENDERING": "1"},
+            "left out: it moves the page's painting off a GPU onto the cores the game uses"),
+    Tunable("no_dmabuf", "without the DMA-BUF renderer", {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+            "left out: WebKit then draws without accelerated compositing, as never accelerated, with the same "
+            "fault"),
+    Tunable("document_viewer", "with the document-viewer cache model", {"QV_BENCH_CACHE_MODEL": "document-viewer"},
+            "left out: it moves no figure, and gives up the disk cache later starts use"),
+)
+PROGRAMS = {program.key: program for program in (Ours(), MiniBrowser(), Chromium()) + TUNABLES}
 # Beside ours while the page animates.
 BARE_VIEW = BareView()
 
@@ -430,7 +461,7 @@ def launch(session, program, options, server, wait_for_map=True):
         if lines.next(10, "the map watcher") != "ready":
             raise Failure("the map watcher did not start")
     start = time.monotonic_ns()
-    process = session.start(program.argv(session, options), log_name=program.key)
+    process = session.start(program.argv(session, options), log_name=program.key, extra_env=program.env)
     result = {"process": process, "start_ns": start}
     if watcher is not None:
         mapped = lines.next(options.timeout, program.label + "'s window").split()
@@ -972,6 +1003,43 @@ def memory_list(data):
     return lines + [""]
 
 
+def web_process_pss_mib(run):
+    return sum(process["pss_kib"] for process in run["memory"]["processes"]
+               if process["name"].startswith("WebKitWebProces")) / 1024  # the kernel keeps 15 characters
+
+
+def tunables_table(data, figures):
+    runs = [run for run in data["startup_runs"] if run["program"].startswith("ours+")]
+    if not runs:
+        return []
+    ours = [run for run in data["startup_runs"] if run["program"] == "ours"]
+    ours_loaded = median_of(figures, "loaded_ms", "ours")
+    ours_pss = median_of(figures, "pss_mib", "ours")
+    minibrowser_pss = median_of(figures, "pss_mib", "minibrowser") if "minibrowser" in data["programs"] else math.nan
+    lines = ["## WebKit's tunables", "",
+             "Ours with one tunable each, in the same rounds as the rest (%s of each); the ratios are against ours "
+             "as it ships. The web process's PSS is its share of the tree's." % len(
+                 [run for run in runs if run["program"] == runs[0]["program"]]), "",
+             "| ours | environment | exec → HUD page loaded (ms) | × ours | PSS, whole tree (MiB) | × ours | "
+             "× MiniBrowser | the web process (MiB) | what the program does |",
+             "|---|---|---|---|---|---|---|---|---|",
+             "| as it ships | — | %s | 1.00 | %s | 1.00 | %s | %s | |" % (
+                 fmt(ours_loaded), fmt(ours_pss, 1), fmt(ratio(ours_pss, minibrowser_pss), 2),
+                 fmt(statistics.median([web_process_pss_mib(run) for run in ours]), 1) if ours else "—")]
+    for tunable in TUNABLES:
+        own = [run for run in runs if run["program"] == tunable.key]
+        if not own:
+            continue
+        loaded = statistics.median(run["loaded_ms"] for run in own)
+        pss = statistics.median(run["memory"]["pss_kib"] / 1024 for run in own)
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            tunable.label.removeprefix("ours "), ", ".join("%s=%s" % pair for pair in tunable.env.items()),
+            fmt(loaded), fmt(ratio(loaded, ours_loaded), 2), fmt(pss, 1), fmt(ratio(pss, ours_pss), 2),
+            fmt(ratio(pss, minibrowser_pss), 2), fmt(statistics.median(web_process_pss_mib(run) for run in own), 1),
+            tunable.verdict))
+    return lines + [""]
+
+
 def write_raw_figures(data, out_dir):
     with open(os.path.join(out_dir, "runs.csv"), "w") as f:
         f.write("program,round,mapped_ms,requested_ms,loaded_ms,pss_kib,uss_kib,peak_rss_kib,processes\n")
@@ -1002,7 +1070,8 @@ def write_results(data, out_dir, options):
     toggles = data["toggles"] = toggle_figures(data["startup_runs"])
     targets = data["targets"] = judge_targets(data, figures, toggles)
     lines = (heading(data, options) + comparison_table(data, figures, toggles, options) + targets_table(targets) +
-             transparency_table(data.get("transparency")) + animation_table(data) + idle_threads_list(data) + memory_list(data) +
+             transparency_table(data.get("transparency")) + tunables_table(data, figures) + animation_table(data) +
+             idle_threads_list(data) + memory_list(data) +
              ["Raw figures: runs.csv, idle.csv, toggles.csv, raw.json; chart: chart.png.", ""])
     with open(os.path.join(out_dir, "results.md"), "w") as f:
         f.write("\n".join(lines))
@@ -1088,6 +1157,10 @@ def main():
                         help="runs of ours and MiniBrowser under each animated page (default 3)")
     parser.add_argument("--animation-seconds", type=int, help="how long each animated run is measured (default 10)")
     parser.add_argument("--programs", default="ours,minibrowser,chromium", help="which programs, comma-separated")
+    parser.add_argument("--tunable-rounds", type=int,
+                        help="start-up runs of ours with each of WebKit's tunables (default 5, at most --rounds)")
+    parser.add_argument("--tunables", default=",".join(t.key.removeprefix("ours+") for t in TUNABLES),
+                        help="which tunables, comma-separated (default all)")
     parser.add_argument("--no-transparency", action="store_true", help="skip the screenshot under a compositor")
     parser.add_argument("--timeout", type=int, default=60, help="seconds to wait for a window or a load")
     parser.add_argument("--overlay", help="another build of the bench overlay to measure as ours")
@@ -1096,10 +1169,10 @@ def main():
     options = parser.parse_args()
 
     defaults = {"rounds": 10, "idle_rounds": 5, "idle_seconds": 60, "idle_settle": 45, "toggles": 1000, "settle": 3.0,
-                "warmup": 1, "animation_rounds": 3, "animation_seconds": 10}
+                "warmup": 1, "animation_rounds": 3, "animation_seconds": 10, "tunable_rounds": 5}
     if options.short:
         defaults.update(rounds=3, idle_rounds=1, idle_seconds=5, idle_settle=5, toggles=20, settle=1.0, warmup=0,
-                        animation_rounds=1, animation_seconds=2)
+                        animation_rounds=1, animation_seconds=2, tunable_rounds=1)
     for name, value in defaults.items():
         if getattr(options, name, None) is None:
             setattr(options, name, value)
@@ -1114,6 +1187,8 @@ def main():
     options.url = "https://localhost:%d/overlay?app=%s" % (build["port"], build["version"])
     options.spki = spki_hash(build["cert"])
     programs = [PROGRAMS[key] for key in options.programs.split(",")]
+    tunables = [PROGRAMS["ours+" + key] for key in options.tunables.split(",") if key] if "ours" in options.programs \
+        else []
     for program, path in (("minibrowser", options.minibrowser), ("chromium", options.chromium)):
         if program in options.programs and not os.path.exists(path):
             raise Failure("%s is not installed at %s" % (program, path))
@@ -1139,7 +1214,8 @@ def main():
                 startup_run(program, -1 - warmup, argparse.Namespace(**dict(vars(options), toggles_per_round=0)),
                             server, work)
         for round_number in range(options.rounds):
-            for program in programs:
+            with_tunables = tunables if round_number < options.tunable_rounds else []
+            for program in programs + with_tunables:
                 run = startup_run(program, round_number, options, server, work)
                 run.update(program=program.key, round=round_number)
                 data["startup_runs"].append(run)
