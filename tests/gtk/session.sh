@@ -37,6 +37,13 @@ else
   mkdir -p -m 1777 /tmp/.X11-unix
   mount -t tmpfs -o mode=1777 qv-session-x11 /tmp/.X11-unix ||
     { echo "session.sh: no X socket folder of the session's own" >&2; exit 1; }
+  # Each X server compiles its keymap into a file there named by its display
+  # number; with many sessions starting at once, a server was seen failing
+  # to write it ("Cannot open /var/lib/xkb/server-0.xkm") and not starting.
+  if [ -d /var/lib/xkb ]; then
+    mount -t tmpfs -o mode=755 qv-session-xkb /var/lib/xkb ||
+      { echo "session.sh: no keymap folder of the session's own" >&2; exit 1; }
+  fi
 fi
 
 window_manager=openbox
