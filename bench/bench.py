@@ -432,7 +432,8 @@ class Tunable(Ours):
 # program makes of that.
 TUNABLES = (
     Tunable("no_sandbox", "without the sandbox", {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1"},
-            "what the sandbox's helpers (bubblewrap, the D-Bus proxy) cost; the HUD keeps its sandbox"),
+            "what the sandbox costs: WebKit starts the D-Bus proxy and then the web process, each in a bubblewrap "
+            "sandbox of its own (MiniBrowser runs without one); the HUD keeps its sandbox"),
     Tunable("never_accelerated", "never accelerated", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"},
             "left out: WebKitGTK 2.50 then paints each repaint of a transparent page over the last one, and a "
             "repainted half-transparent part turns opaque"),
@@ -749,6 +750,8 @@ def machine():
     return {
         "cpu": first("/proc/cpuinfo", "model name"),
         "cores": os.cpu_count(),
+        # A run pinned to some of them (taskset) runs everything it starts there.
+        "cores_used": len(os.sched_getaffinity(0)),
         "memory_gib": round(kilobytes(first("/proc/meminfo", "MemTotal")) / 1024 / 1024, 1),
         "kernel": platform.release(),
         "system": release.get("PRETTY_NAME", "?"),
@@ -892,6 +895,13 @@ def judge_targets(data, figures, toggles):
     return targets
 
 
+def cores_text(machine_figures):
+    used = machine_figures.get("cores_used", machine_figures["cores"])
+    if used == machine_figures["cores"]:
+        return "%d cores" % used
+    return "the run pinned to %d of its %d cores" % (used, machine_figures["cores"])
+
+
 def heading(data, options):
     m = data["machine"]
     return [
@@ -903,9 +913,10 @@ def heading(data, options):
                                         options.toggles_per_round * options.rounds, options.toggle_gap_ms,
                                         fmt(data["duration_s"] / 60, 1)),
         "",
-        "Machine: %s, %d cores, %s GiB; %s, Linux %s; WebKitGTK %s, Chromium %s; %s. Load average %s at the "
-        "start, %s at the end." % (m["cpu"], m["cores"], m["memory_gib"], m["system"], m["kernel"], m["webkitgtk"],
-                                   m["chromium"], m["compiler"], data["load_before"], data["load_after"]),
+        "Machine: %s, %s, %s GiB; %s, Linux %s; WebKitGTK %s, Chromium %s; %s. Load average %s at the "
+        "start, %s at the end." % (m["cpu"], cores_text(m), m["memory_gib"], m["system"], m["kernel"],
+                                   m["webkitgtk"], m["chromium"], m["compiler"], data["load_before"],
+                                   data["load_after"]),
         "",
         "Each cell: median (min–max) over the runs; ratios of the medians. The start-up runs alternate "
         "ours, MiniBrowser, Chromium (A B C A B C …), each on a fresh %dx%d Xvfb display with openbox, a "
@@ -1012,31 +1023,41 @@ def tunables_table(data, figures):
     runs = [run for run in data["startup_runs"] if run["program"].startswith("ours+")]
     if not runs:
         return []
-    ours = [run for run in data["startup_runs"] if run["program"] == "ours"]
-    ours_loaded = median_of(figures, "loaded_ms", "ours")
-    ours_pss = median_of(figures, "pss_mib", "ours")
+    ours_by_round = {run["round"]: run for run in data["startup_runs"] if run["program"] == "ours"}
     minibrowser_pss = median_of(figures, "pss_mib", "minibrowser") if "minibrowser" in data["programs"] else math.nan
+
+    def against_ours(own, value):
+        """The median over the rounds of each run's figure over ours' of the same round: the
+        machine's load changes from round to round, and falls alike on the two runs of one."""
+        ratios = [value(run) / value(ours_by_round[run["round"]]) for run in own if run["round"] in ours_by_round]
+        return statistics.median(ratios) if ratios else math.nan
+
+    def pss(run):
+        return run["memory"]["pss_kib"] / 1024
+
+    def row(label, environment, own, verdict):
+        return "| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label, environment, fmt(statistics.median(run["loaded_ms"] for run in own)),
+            fmt(against_ours(own, lambda run: run["loaded_ms"]), 2), fmt(statistics.median(map(pss, own)), 1),
+            fmt(against_ours(own, pss), 2), fmt(ratio(statistics.median(map(pss, own)), minibrowser_pss), 2),
+            fmt(statistics.median(map(web_process_pss_mib, own)), 1), verdict)
+
+    rounds = sorted({run["round"] for run in runs})
     lines = ["## WebKit's tunables", "",
-             "Ours with one tunable each, in the same rounds as the rest (%s of each); the ratios are against ours "
-             "as it ships. The web process's PSS is its share of the tree's." % len(
-                 [run for run in runs if run["program"] == runs[0]["program"]]), "",
+             "Ours with one tunable each, in rounds %s beside the rest; each × ours is the median over those rounds "
+             "of the run's figure over ours' in the same round. The web process's PSS is its share of the tree's." %
+             ", ".join(str(number) for number in rounds), "",
              "| ours | environment | exec → HUD page loaded (ms) | × ours | PSS, whole tree (MiB) | × ours | "
              "× MiniBrowser | the web process (MiB) | what the program does |",
-             "|---|---|---|---|---|---|---|---|---|",
-             "| as it ships | — | %s | 1.00 | %s | 1.00 | %s | %s | |" % (
-                 fmt(ours_loaded), fmt(ours_pss, 1), fmt(ratio(ours_pss, minibrowser_pss), 2),
-                 fmt(statistics.median([web_process_pss_mib(run) for run in ours]), 1) if ours else "—")]
+             "|---|---|---|---|---|---|---|---|---|"]
+    shipped = [ours_by_round[number] for number in rounds if number in ours_by_round]
+    if shipped:
+        lines.append(row("as it ships", "—", shipped, ""))
     for tunable in TUNABLES:
         own = [run for run in runs if run["program"] == tunable.key]
-        if not own:
-            continue
-        loaded = statistics.median(run["loaded_ms"] for run in own)
-        pss = statistics.median(run["memory"]["pss_kib"] / 1024 for run in own)
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            tunable.label.removeprefix("ours "), ", ".join("%s=%s" % pair for pair in tunable.env.items()),
-            fmt(loaded), fmt(ratio(loaded, ours_loaded), 2), fmt(pss, 1), fmt(ratio(pss, ours_pss), 2),
-            fmt(ratio(pss, minibrowser_pss), 2), fmt(statistics.median(web_process_pss_mib(run) for run in own), 1),
-            tunable.verdict))
+        if own:
+            lines.append(row(tunable.label.removeprefix("ours "),
+                             ", ".join("%s=%s" % pair for pair in tunable.env.items()), own, tunable.verdict))
     return lines + [""]
 
 
