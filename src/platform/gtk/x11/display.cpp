@@ -153,8 +153,8 @@ public:
     Status take_keyboard() override {
         GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
         if (gdk_window == nullptr) return failure("the window is not realized");
-        // A shortcut's press may still hold the keyboard in the server.
-        if (auto hotkeys = hotkeys_.lock()) hotkeys->confirm_keyboard_release();
+        // A shortcut's press may still hold the keyboard.
+        if (auto hotkeys = hotkeys_.lock()) hotkeys->release_keyboard();
         if (!unmanaged_) {
             // A shortcut reaches us through our own X connection, so GTK
             // knows no current event; the server's time is the one the

@@ -197,9 +197,9 @@ struct X11Hotkeys::State {
     // A shortcut's raw press waits for the queue to be read: if its passive
     // grab fired, the grab's own press comes in the same batch and wins.
     std::optional<std::pair<KeyCode, ShortcutRecord>> raw_press_waiting;
-    // The passive grab's keyboard was let go of and the server may not have
-    // done it yet.
-    bool keyboard_release_unconfirmed = false;
+    // When the press that fired the passive grab came: its keyboard is let
+    // go of once the toggle's input region is out.
+    std::optional<Time> keyboard_release_due;
     // No passive grab fires while a client holds the keyboard, and in MOUSE
     // ON the overlay's window does.
     bool keyboard_held_by_overlay = false;
@@ -229,8 +229,11 @@ void apply_waiting_press(X11Hotkeys::State& state) {
     }
 }
 
-void confirm_keyboard_release(X11Hotkeys::State& state) {
-    if (std::exchange(state.keyboard_release_unconfirmed, false)) XSync(state.display.get(), False);
+void release_keyboard(X11Hotkeys::State& state) {
+    if (auto time = std::exchange(state.keyboard_release_due, std::nullopt)) {
+        XUngrabKeyboard(state.display.get(), *time);
+        XSync(state.display.get(), False);
+    }
 }
 
 void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
@@ -245,16 +248,14 @@ void on_key_press(X11Hotkeys::State& state, const XKeyEvent& event) {
     if (record == nullptr) return;
     if (state.xinput_opcode >= 0) {
         // The passive grab holds the keyboard until the key comes up, and a
-        // toggle into MOUSE ON takes the keyboard with a grab of its own: let
-        // go first. The raw release still tells when the key comes up. The
-        // toggle's input region goes out before the server is waited for:
-        // only the grab has to come after the release.
-        XUngrabKeyboard(state.display.get(), event.time);
-        XFlush(state.display.get());
-        state.keyboard_release_unconfirmed = true;
+        // toggle into MOUSE ON takes the keyboard with a grab of its own,
+        // which has to come after the passive one has been let go of. The
+        // toggle's input region needs neither, and goes out first. The raw
+        // release still tells when the key comes up.
+        state.keyboard_release_due = event.time;
     }
     press(state, keycode, *record);
-    confirm_keyboard_release(state);
+    release_keyboard(state);
 }
 
 void on_key_release(X11Hotkeys::State& state, KeyCode keycode) {
@@ -423,7 +424,7 @@ X11Hotkeys::X11Hotkeys(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 X11Hotkeys::~X11Hotkeys() = default;
 
-void X11Hotkeys::confirm_keyboard_release() { qv::gtk::confirm_keyboard_release(*state_); }
+void X11Hotkeys::release_keyboard() { qv::gtk::release_keyboard(*state_); }
 
 void X11Hotkeys::set_keyboard_held_by_overlay(bool held) { state_->keyboard_held_by_overlay = held; }
 

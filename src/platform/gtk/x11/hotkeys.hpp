@@ -31,11 +31,11 @@ public:
     // registered combinations, whatever the state of CapsLock and NumLock.
     [[nodiscard]] bool is_shortcut(unsigned int keycode, unsigned int state) const;
 
-    // A shortcut's press lets go of the keyboard its passive grab took
-    // without waiting for the server, so that the toggle's input region goes
-    // out first. A keyboard grab over another connection comes after this,
-    // or the server may find the keyboard still held.
-    void confirm_keyboard_release();
+    // The keyboard a shortcut's passive grab took is let go of after the
+    // shortcut's handler, so that a toggle's input region goes out first. A
+    // keyboard grab over another connection, from the handler, comes after
+    // this call, or the server finds the keyboard still held.
+    void release_keyboard();
 
     // Whether the overlay's window holds the keyboard with a grab of its own.
     // Then no passive grab can fire, and a shortcut's raw press acts at once
