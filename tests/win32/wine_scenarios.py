@@ -197,11 +197,24 @@ def runtime_missing_cases():
     }
 
 
+def shown_windows():
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True,
+                         text=True).stdout.split()
+    return [subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+            for window in ids]
+
+
 def check_runtime_missing_path(overlay):
     """The "Error" dialog, dismissed; then the report and 101."""
+    def what_there_is():
+        running = "still running" if overlay.process.poll() is None else "ended with %d" % overlay.process.returncode
+        return "the program %s, stderr %r; windows shown: %s" % (running, overlay.stderr(), shown_windows())
+
+    # The first scenario in a new prefix: once, on a busy machine, the
+    # dialog had not shown 20 s after the start, where it takes 2.
     dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"],
                                                capture_output=True, text=True).stdout.split(),
-                        "the task dialog \"Error\"")
+                        "the task dialog \"Error\"", timeout=60, on_timeout=what_there_is)
     # On a prefix's first run the dialog may be mapped before it can take
     # the keyboard: focused and answered until the program ends.
     for _ in range(10):
