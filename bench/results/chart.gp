@@ -1,6 +1,6 @@
 set terminal pngcairo size 1500,900 font 'sans,10'
 set output 'chart.png'
-set multiplot layout 2,4 title 'Quorvane Overlay beside MiniBrowser and Chromium (2027-01-05 04:30)'
+set multiplot layout 2,4 title 'Quorvane Overlay beside MiniBrowser and Chromium (2027-01-05 05:57)'
 set style fill solid 0.6 border -1
 set boxwidth 0.6
 unset key
